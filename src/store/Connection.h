@@ -1,0 +1,79 @@
+#pragma once
+#include "Schema.h"
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+class TTableCursor;
+
+// One connection to the embedded database file, with the column metadata of its tables.
+class TConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TConnection(const QString &AConnectionName, QObject *AParent = nullptr);
+    ~TConnection() override;
+
+    void SetDatabase(const QString &APath);
+    QString Database() const { return FDatabase; }
+    void SetUserName(const QString &AUser) { FUserName = AUser; }
+    void SetPassword(const QString &APassword) { FPassword = APassword; }
+
+    void Open();           // nothing happens when already open
+    void Close();          // closes every cursor on the connection first
+    bool Connected() const;
+    QSqlDatabase Db() const;
+
+    // Explicit transactions; statements outside one commit on their own.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FInTransaction; }
+
+    // Columns of a table as stored, in field position order; empty when the table does not exist.
+    const TFieldDefs &TableColumns(const QString &ATable);
+    void InvalidateMetadata() { FColumns.clear(); }
+
+    // Next value of a generator (increment 1).
+    qint64 NextGeneratorValue(const QString &AGenerator);
+
+    void RegisterCursor(TTableCursor *ACursor);
+    void UnregisterCursor(TTableCursor *ACursor);
+    const QList<TTableCursor *> &Cursors() const { return FCursors; }
+
+signals:
+    void TransactionRolledBack();
+
+private:
+    QString FConnectionName;
+    QString FDatabase;
+    QString FUserName;
+    QString FPassword;
+    bool FInTransaction = false;
+    QHash<QString, TFieldDefs> FColumns;
+    QList<TTableCursor *> FCursors;
+};
+
+// Throws EDatabaseError with the driver's text and code.
+[[noreturn]] void RaiseSqlError(const QString &AContext, const QSqlError &AError);
+// True for a plain upper-case identifier, the only kind the data layer puts into SQL text.
+bool IsSqlIdentifier(const QString &AName);
+
+// Keeps a database transaction open for its lifetime and rolls it back unless committed. Inside an
+// outer transaction it joins that one and leaves the outcome to the outer guard.
+class TTransactionGuard
+{
+public:
+    explicit TTransactionGuard(TConnection *AConnection);
+    ~TTransactionGuard();
+    TTransactionGuard(const TTransactionGuard &) = delete;
+    TTransactionGuard &operator=(const TTransactionGuard &) = delete;
+    void Commit();
+
+private:
+    TConnection *FConnection;
+    bool FOwner = false;
+    bool FDone = false;
+};

@@ -1,0 +1,32 @@
+#include "DateUtil.h"
+#include <cmath>
+
+namespace {
+const QDate KEpoch(1899, 12, 30);
+}
+
+TDateTime DateToDateTime(const QDate &ADate)
+{
+    return ADate.isValid() ? double(KEpoch.daysTo(ADate)) : 0.0;
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime &AValue)
+{
+    const QTime t = AValue.time();
+    return DateToDateTime(AValue.date()) + t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDate DateTimeToDate(TDateTime AValue)
+{
+    return KEpoch.addDays(qint64(std::floor(AValue)));
+}
+
+QDateTime DateTimeToQDateTime(TDateTime AValue)
+{
+    const double day = std::floor(AValue);
+    const int ms = int(std::llround((AValue - day) * 86400000.0));
+    return QDateTime(KEpoch.addDays(qint64(day)), QTime(0, 0).addMSecs(ms));
+}
+
+TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+TDateTime Today() { return DateToDateTime(QDate::currentDate()); }

@@ -1,0 +1,13 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+
+// Date-times are doubles counting days since 30 December 1899; the fraction is the time of day.
+using TDateTime = double;
+
+TDateTime DateToDateTime(const QDate &ADate);
+TDateTime QDateTimeToDateTime(const QDateTime &AValue);
+QDate DateTimeToDate(TDateTime AValue);
+QDateTime DateTimeToQDateTime(TDateTime AValue);
+TDateTime Now();
+TDateTime Today();

@@ -1,0 +1,56 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+
+class QTableView;
+class TTableCursor;
+
+// One grid column bound to a field of the cursor.
+struct TGridColumn
+{
+    TGridColumn() = default;
+    TGridColumn(const QString &AFieldName, const QString &ATitle = QString(), int AWidth = -1, bool AReadOnly = true)
+        : FieldName(AFieldName), Title(ATitle), Width(AWidth), ReadOnly(AReadOnly) {}
+
+    QString FieldName;
+    QString Title;        // the field's display label when empty
+    int Width = -1;       // pixels; -1 leaves the view's default
+    bool ReadOnly = true;
+    QStringList PickList; // entries offered when editing
+};
+
+// Binds a cursor to a table view: the view's current row and the cursor's current row are one;
+// an edited cell posts through the cursor; numbers show with their field's display pattern.
+class TCursorModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    TCursorModel(TTableCursor *ACursor, const QList<TGridColumn> &AColumns, QObject *AParent = nullptr);
+
+    int rowCount(const QModelIndex &AParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &AIndex, int ARole = Qt::DisplayRole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
+    bool setData(const QModelIndex &AIndex, const QVariant &AValue, int ARole = Qt::EditRole) override;
+
+    TTableCursor *Cursor() const { return FCursor; }
+    const QList<TGridColumn> &Columns() const { return FColumns; }
+    void SetColumns(const QList<TGridColumn> &AColumns);
+    // Field index in the cursor of a grid column, or -1 while the cursor is closed.
+    int FieldOfColumn(int AColumn) const;
+
+    // Keeps AView's current row and the cursor's current row together.
+    void BindView(QTableView *AView);
+
+private:
+    void CursorReset();
+    void CursorRowChanged(int ARow);
+    void CursorCurrentChanged(int ARow);
+
+    TTableCursor *FCursor;
+    QList<TGridColumn> FColumns;
+    QPointer<QTableView> FView;
+    bool FSyncing = false;
+};

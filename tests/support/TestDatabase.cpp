@@ -1,0 +1,61 @@
+#include "TestDatabase.h"
+#include "store/Errors.h"
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+bool TTestDatabase::CreateDatabase(const QString &AFolder, QString *AOutput)
+{
+    QString script = qEnvironmentVariable("KIVO_CREATE_DATABASE");
+    if (script.isEmpty())
+        script = QStringLiteral(KIVO_SOURCE_DIR "/scripts/create-database");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(script, { AFolder });
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (AOutput)
+        *AOutput = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+TTestDatabase::TTestDatabase()
+{
+    QString output;
+    if (!FDir.isValid() || !CreateDatabase(FDir.path(), &output))
+        qFatal("Cannot create a test database: %s", qPrintable(output));
+    DataFolder = Folder();
+    FModule = std::make_unique<TDataModulePortfolo>(Folder());
+    DataModulePortfolo = FModule.get();
+}
+
+TTestDatabase::~TTestDatabase()
+{
+    FModule.reset();
+}
+
+void TTestDatabase::OpenAll()
+{
+    TDataModulePortfolo &m = *FModule;
+    m.FDConnection1->Open();
+    m.FDTableSETTINGS->Open();
+    for (TTableCursor *c : { m.FDTablePORTFOLIOS, m.FDTablePOSITIONS, m.FDTablePOSITIONURLS, m.FDTableTRANSACTIONS,
+                             m.FDTableCASH, m.FDTableDIVIDENDS, m.FDTableEXCHANGES })
+        c->Open();
+}
+
+void TTestDatabase::Exec(const QString &ASql)
+{
+    FModule->FDConnection1->Open();
+    QSqlQuery q(FModule->FDConnection1->Db());
+    if (!q.exec(ASql))
+        qFatal("%s: %s", qPrintable(ASql), qPrintable(q.lastError().text()));
+}
+
+QVariant TTestDatabase::Scalar(const QString &ASql)
+{
+    FModule->FDConnection1->Open();
+    QSqlQuery q(FModule->FDConnection1->Db());
+    if (!q.exec(ASql) || !q.next())
+        qFatal("%s: %s", qPrintable(ASql), qPrintable(q.lastError().text()));
+    return q.value(0);
+}
