@@ -1,0 +1,5 @@
+#include "Backup.h"
+
+void BackupDatabase()
+{
+}

@@ -1,0 +1,5 @@
+#include "DataImport.h"
+
+void DataImport()
+{
+}
