@@ -2,6 +2,8 @@
 #include "CellPainter.h"
 #include "CursorModel.h"
 #include "UiHelpers.h"
+#include "marketdata/CurrencyConverter.h"
+#include "marketdata/QuoteGrabberBase.h"
 #include "store/Backup.h"
 #include "store/DataModule.h"
 #include "store/ErrorReport.h"
@@ -68,6 +70,24 @@ QIcon CommandIcon(const TIconName &AName, bool AUseTheme)
 {
     const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(AName.File)));
     return AUseTheme ? QIcon::fromTheme(QLatin1String(AName.Theme), bundled) : bundled;
+}
+
+// A quote book that cannot fetch yet: every fetch leaves the quote unchanged. Seam: replaced by the
+// quote service client's book (TQuoteGrabber) when it exists.
+class TQuoteBookWithoutService : public TQuoteGrabberBase
+{
+public:
+    using TQuoteGrabberBase::TQuoteGrabberBase;
+    void UpdatePrice(TStockQuote *) override {}
+};
+
+TQuoteGrabberBase *CreateQuoteBook(const QString &AName, const QString &AFriendlyName, TTableCursor *ADataSet, QObject *AOwner)
+{
+    TQuoteGrabberBase *book = new TQuoteBookWithoutService(AOwner);
+    book->setObjectName(AName);
+    book->setProperty("FriendlyName", AFriendlyName);
+    book->SetDataSet(ADataSet);
+    return book;
 }
 
 QLabel *AmountLabel(const QString &AName, const QString &AText, QWidget *AParent)
@@ -559,7 +579,12 @@ void TFormKivoPorfolioMain::FormShow()
     OpenDatabase();
     RestoreState();
     LoadQuoteBooks();
-    UpdateTotals();
+    try {
+        UpdateTotals();
+    } catch (const ERatesUnavailable &e) {
+        // An offline start keeps what it has; the totals can be recalculated once rates come.
+        statusBar()->showMessage(e.Message());
+    }
 }
 
 void TFormKivoPorfolioMain::BindDataSources()
@@ -648,8 +673,17 @@ void TFormKivoPorfolioMain::BindDataSources()
 
 void TFormKivoPorfolioMain::CreateQuoteBooks()
 {
-    // Seam: the portfolio book "Portfolios Prices update" on FDTablePOSITIONS and the watch-list
-    // book "Watch List Prices update" on FDTableWATCHLIST come with the quote book classes.
+    TDataModulePortfolo &m = *DataModulePortfolo;
+    // Seam: the progress and search dialogs are handed to both books when they exist.
+    delete QuoteGrabber;
+    delete WatchListGrabber;
+    QuoteGrabber = CreateQuoteBook(QStringLiteral("QuoteGrabber"), QStringLiteral("Portfolios Prices update"),
+                                   m.FDTablePOSITIONS, this);
+    WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
+                                       m.FDTableWATCHLIST, this);
+    // The portfolio book converts into the current portfolio's currency.
+    connect(&m, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
+            &TCurrencyConverter::SetPortfolioCurrencyCode);
 }
 
 void TFormKivoPorfolioMain::OpenDatabase()
@@ -697,7 +731,7 @@ void TFormKivoPorfolioMain::RestoreState()
     ComboBoxIndexName->setCurrentIndex(FDefaultMarketIndex);
     ComboBoxIndexNameSelect();
 
-    // Seam: the watch-list book takes the portfolio book's AfterPageLoadInterval.
+    WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
     if (FPreferences.CheckUpdates)
         CheckLatestBuild();
 
@@ -734,9 +768,36 @@ void TFormKivoPorfolioMain::RestoreState()
 
 void TFormKivoPorfolioMain::LoadQuoteBooks()
 {
-    FAfterPageLoadInterval = ReadSettingInt(SettingNames::Settings, SettingNames::AfterPageLoadInterval, 1500);
-    // Seam: fill QuoteGrabber from every position of every portfolio and WatchListGrabber from the
-    // watch list (ReadQuoteFromDataSet), then return the cursors to their first rows.
+    TDataModulePortfolo &m = *DataModulePortfolo;
+    QuoteGrabber->SetAfterPageLoadInterval(ReadSettingInt(SettingNames::Settings, SettingNames::AfterPageLoadInterval, 1500));
+    QuoteGrabber->QuotesClear();
+    TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
+    TTableCursor &positions = *m.FDTablePOSITIONS;
+    portfolios.DisableControls();
+    positions.DisableControls();
+    try {
+        for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
+            const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+            for (positions.First(); !positions.Eof(); positions.Next())
+                QuoteGrabber->ReadQuoteFromDataSet(currency);
+        }
+        portfolios.First();
+        positions.First();
+    } catch (...) {
+        positions.EnableControls();
+        portfolios.EnableControls();
+        throw;
+    }
+    positions.EnableControls();
+    portfolios.EnableControls();
+
+    TTableCursor &watchList = *m.FDTableWATCHLIST;
+    watchList.Open();
+    WatchListGrabber->QuotesClear();
+    WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
+    for (watchList.First(); !watchList.Eof(); watchList.Next())
+        WatchListGrabber->ReadQuoteFromDataSet(FLocalCurrencyCode);
+    watchList.First();
 }
 
 int TFormKivoPorfolioMain::ShowNagForm()
@@ -769,7 +830,9 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
 {
     using namespace SettingNames;
     try {
-        WriteSettingInt(Settings, AfterPageLoadInterval, FAfterPageLoadInterval);
+        if (!QuoteGrabber)
+            throw Exception(QStringLiteral("The quote book does not exist"));
+        WriteSettingInt(Settings, AfterPageLoadInterval, QuoteGrabber->AfterPageLoadInterval());
         WriteSettingBool(Settings, DetailedCashView, ActionDetailedCashView->isChecked());
         WriteSettingBool(FormMain, Maximized, isMaximized());
         if (!isMaximized() && !isMinimized()) {
@@ -793,10 +856,7 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
 
 TMoney TFormKivoPorfolioMain::ToLocalCurrency(const QString &ACurrencyCode, TMoney AValue)
 {
-    // Seam: QuoteGrabber's currency converter (ToLocalCurrency). Until it exists amounts pass
-    // unchanged, as they do for a portfolio in the local currency.
-    Q_UNUSED(ACurrencyCode);
-    return AValue;
+    return QuoteGrabber->CurrencyConverter()->ToLocalCurrency(ACurrencyCode, AValue);
 }
 
 void TFormKivoPorfolioMain::UpdateTotals()
@@ -843,9 +903,12 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
 {
     FLocalCurrencyCode = ACode;
-    // Seam: LocalCurrencyCode of both books' converters := ACode; then the watch-list converter's
-    // SetBaseCurrencyCode(ACode), whose failure goes to the status bar as
-    // "Exchange rates unavailable: " + the reason, without ending start-up.
+    QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
+    WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
+    // Start-up goes on without rates: the next conversion that needs them asks again.
+    QString reason;
+    if (!WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
+        statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
     LabelLocalCurrency->setText(ACode);
 }
 

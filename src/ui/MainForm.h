@@ -18,6 +18,7 @@ class QToolBar;
 class QWebEngineView;
 class TCursorModel;
 class TDBGridCellPainter;
+class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
 struct TMainPreferences
@@ -57,6 +58,10 @@ public:
     void BindWatchListMenuItems(QAction *AAddWatchItem, QAction *ADeleteWatchItem, QAction *AUpdateWatchPrices);
     // Marks a command as built: it is enabled from now on (the totals pass still pauses some).
     void SetCommandAvailable(QAction *ACommand, bool AAvailable);
+
+    // The two quote books: positions and watch list.
+    TQuoteGrabberBase *QuoteGrabber = nullptr;
+    TQuoteGrabberBase *WatchListGrabber = nullptr;
 
     // Commands (objectName as the member's name).
     QAction *FileExit1;
@@ -215,7 +220,6 @@ private:
     QString FLocalCurrencyCode;
     int FDefaultMarketIndex = 0;
     QStringList FSLIndexLookup;
-    int FAfterPageLoadInterval = 3000;
     int FCurrentPage = 0;
     bool FShown = false;
     bool FLoadingNotes = false;
