@@ -3,15 +3,18 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
+#include "ui/CellPainter.h"
 #include "ui/MainForm.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QWebEngineView>
@@ -277,6 +280,45 @@ private slots:
             QVERIFY2(!a->icon().pixmap(64, 64).isNull(), qPrintable(a->objectName()));
         QCOMPARE(tools.first()->objectName(), QStringLiteral("ActionReports"));
         QCOMPARE(tools.last()->objectName(), QStringLiteral("ActionAbout"));
+    }
+
+    void flagPickListStoresSixCharactersAndGridsSharePainter()
+    {
+        TScriptedMessages messages;
+        AddPortfolios();
+        auto form = Show();
+        QCOMPARE(form->DBGrid1->itemDelegate(), form->CellPainter());
+        QCOMPARE(form->DBGrid5->itemDelegate(), form->CellPainter());
+        QCOMPARE(form->DBGrid3->itemDelegate(), form->CellPainter());
+        SetPositionFilter(0);
+        QVERIFY(FDb->Module().FDTablePOSITIONS->Locate("SYMBOL_", "VOD"));
+        const QModelIndex cell = form->DBGrid1->model()->index(FDb->Module().FDTablePOSITIONS->CurrentRow(), 2);
+        QWidget *editor = form->CellPainter()->createEditor(form->DBGrid1->viewport(), QStyleOptionViewItem(), cell);
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 6);
+        combo->setCurrentIndex(1);   // "Add   to holding"
+        form->CellPainter()->setModelData(combo, form->DBGrid1->model(), cell);
+        delete editor;
+        QCOMPARE(FDb->Scalar("SELECT FLAG FROM POSITIONS WHERE SYMBOL_ = 'VOD'").toString(), QStringLiteral("Add   "));
+        QVERIFY(messages.Shown.isEmpty());
+    }
+
+    void notesAreStoredWithThePosition()
+    {
+        TScriptedMessages messages;
+        AddPortfolios();
+        auto form = Show();
+        TTableCursor &positions = *FDb->Module().FDTablePOSITIONS;
+        SetPositionFilter(0);
+        QVERIFY(positions.Locate("SYMBOL_", "VOD"));
+        QCOMPARE(form->DBMemoNotes->toPlainText(), QStringLiteral("phone company"));
+        form->DBMemoNotes->setPlainText("phone company\nreview in May");
+        QVERIFY(positions.Locate("SYMBOL_", "BP.L"));   // moving on stores the row
+        QCOMPARE(form->DBMemoNotes->toPlainText(), QString());
+        QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'VOD'").toString(),
+                 QStringLiteral("phone company\nreview in May"));
+        QVERIFY(messages.Shown.isEmpty());
     }
 
     void showAtStartStoresTheIndex()
