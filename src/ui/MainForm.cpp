@@ -856,6 +856,8 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
 
 TMoney TFormKivoPorfolioMain::ToLocalCurrency(const QString &ACurrencyCode, TMoney AValue)
 {
+    if (!QuoteGrabber)
+        throw Exception(QStringLiteral("The database is not open"));
     return QuoteGrabber->CurrencyConverter()->ToLocalCurrency(ACurrencyCode, AValue);
 }
 
@@ -903,13 +905,15 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
 {
     FLocalCurrencyCode = ACode;
+    LabelLocalCurrency->setText(ACode);
+    if (!QuoteGrabber || !WatchListGrabber)
+        return;   // the books take the code when start-up creates them
     QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     // Start-up goes on without rates: the next conversion that needs them asks again.
     QString reason;
     if (!WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
         statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
-    LabelLocalCurrency->setText(ACode);
 }
 
 // ---------------------------------------------------------------------------------------------
