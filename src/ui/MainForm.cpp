@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "NagForm.h"
 #include "CellPainter.h"
 #include "CursorModel.h"
 #include "UiHelpers.h"
@@ -741,14 +742,14 @@ void TFormKivoPorfolioMain::RestoreState()
         const int result = ShowNagForm();
         if (result == 1) {
             WriteSettingInt(Info, UsageInterval, 500);
+            // No maker's site set: no page to open.
             const QString site = ServiceAddress(MakerSite);
             if (!site.isEmpty())
                 OpenURL(site + QStringLiteral("/donate.html"));
-        } else if (result == 2) {
+        } else {
             WriteSettingInt(Info, UsageInterval, 50);
         }
-        if (result == 1 || result == 2)
-            count = 0;
+        count = 0;
     }
     WriteSettingInt(Info, UsageCount, count);
 
@@ -756,7 +757,7 @@ void TFormKivoPorfolioMain::RestoreState()
 
     ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()));
     if (FLocalCurrencyCode.isEmpty()) {
-        ApplyLocalCurrencyCode(DefaultLocalCurrency());
+        ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()));
         if (FLocalCurrencyCode == QLatin1String("GBP"))
             FPreferences.CapitalGainMethod = 3;
         ShowOptionsOnCurrencyPage();
@@ -802,9 +803,7 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
 
 int TFormKivoPorfolioMain::ShowNagForm()
 {
-    // Seam: the donation reminder (TFormNag). Until it exists the count keeps growing and nothing
-    // is shown.
-    return mrNone;
+    return ShowFormModal<TFormNag>();
 }
 
 void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
