@@ -42,8 +42,10 @@ int main(int argc, char *argv[])
     // The data module outlives the window, whose grids show its cursors.
     std::unique_ptr<TDataModulePortfolo> dataModule;
     TFormKivoPorfolioMain form;
+    // Seam: the shared progress and symbol search dialogs are created here, before the data module.
     dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
     DataModulePortfolo = dataModule.get();
+    // Seam: the shared reports, options, help, link and cash-entry dialogs are created here.
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
         form.showNormal();
         form.raise();
