@@ -362,8 +362,14 @@ QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) 
         return QVariant();
     switch (ADef.Kind) {
     case TFieldKind::String:
-    case TFieldKind::FixedChar:
         return AValue.toString();
+    case TFieldKind::FixedChar: {
+        // The driver pads CHAR(n) to its width in bytes (12 for CHAR(3) in UTF8): keep n characters.
+        QString s = AValue.toString();
+        if (ADef.Size > 0 && s.size() > ADef.Size)
+            s.truncate(ADef.Size);
+        return s;
+    }
     case TFieldKind::Integer:
         return AValue.toInt();
     case TFieldKind::BigInt:

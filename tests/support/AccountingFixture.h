@@ -118,7 +118,7 @@ public:
             for (int i = 0; i < q.record().count(); ++i)
                 cells << (q.isNull(i)                                   ? QStringLiteral("null")
                           : q.value(i).typeId() == QMetaType::Double ? QString::number(q.value(i).toDouble(), 'g', 12)
-                                                                     : q.value(i).toString());
+                                                                     : q.value(i).toString().trimmed());
             out << cells.join(QLatin1Char('|'));
         }
         return out;
