@@ -364,10 +364,12 @@ QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) 
     case TFieldKind::String:
         return AValue.toString();
     case TFieldKind::FixedChar: {
-        // The driver pads CHAR(n) to its width in bytes (12 for CHAR(3) in UTF8): keep n characters.
+        // CHAR columns come back padded to their width in bytes; the padding is not data.
         QString s = AValue.toString();
-        if (ADef.Size > 0 && s.size() > ADef.Size)
-            s.truncate(ADef.Size);
+        int n = s.size();
+        while (n > 0 && s[n - 1] == QLatin1Char(' '))
+            --n;
+        s.truncate(n);
         return s;
     }
     case TFieldKind::Integer:
