@@ -18,6 +18,7 @@ class QToolBar;
 class QWebEngineView;
 class TCursorModel;
 class TDBGridCellPainter;
+class TFrameCash;
 class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
@@ -164,6 +165,7 @@ public:
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
     QTableView *DBGridPortfolios = nullptr;
+    TFrameCash *FrameCash = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;
