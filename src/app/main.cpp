@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "store/DataModule.h"
 #include "ui/MainForm.h"
+#include "ui/MainFormOptions.h"
 #include "ui/MessageBoxes.h"
 #include <QApplication>
 #include <QIcon>
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
     // Seam: the shared progress and symbol search dialogs are created here, before the data module.
     dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
     DataModulePortfolo = dataModule.get();
-    // Seam: the shared reports, options, help, link and cash-entry dialogs are created here.
+    // Seam: the shared reports, help, link and cash-entry dialogs are created here.
+    CreateFormOptions(form);
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
         form.showNormal();
         form.raise();
