@@ -3,9 +3,18 @@
 #include "portfolio/CellColours.h"
 #include "store/Cursor.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 
 namespace {
+
+QStringList PickListOf(const QModelIndex &AIndex)
+{
+    const auto *model = qobject_cast<const TCursorModel *>(AIndex.model());
+    if (!model || AIndex.column() >= model->Columns().size())
+        return {};
+    return model->Columns()[AIndex.column()].PickList;
+}
 
 QVariant RowField(const TCursorModel &AModel, int ARow, const QString &AField)
 {
@@ -42,7 +51,7 @@ void TDBGridCellPainter::DBGrid1DrawColumnCell(QPainter *APainter, const QStyleO
     const QColor text = colours.Text == TCellTextColour::Red ? QColor(Qt::red) : palette.color(QPalette::Text);
     const bool selected = option.state & QStyle::State_Selected;
 
-    // The rules hold for selected cells too; a frame marks the selection.
+    // The rules hold for selected cells too; lines above and below mark the selected row.
     APainter->fillRect(option.rect, background);
     option.state &= ~QStyle::State_Selected;
     option.backgroundBrush = background;
@@ -56,7 +65,9 @@ void TDBGridCellPainter::DBGrid1DrawColumnCell(QPainter *APainter, const QStyleO
         QPen pen(palette.color(QPalette::Highlight));
         pen.setWidth(2);
         APainter->setPen(pen);
-        APainter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        const QRect r = option.rect.adjusted(0, 1, 0, -1);
+        APainter->drawLine(r.topLeft(), r.topRight());
+        APainter->drawLine(r.bottomLeft(), r.bottomRight());
         APainter->restore();
     }
 }
@@ -64,4 +75,34 @@ void TDBGridCellPainter::DBGrid1DrawColumnCell(QPainter *APainter, const QStyleO
 void TDBGridCellPainter::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
     DBGrid1DrawColumnCell(APainter, AOption, AIndex);
+}
+
+QWidget *TDBGridCellPainter::createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+{
+    const QStringList pickList = PickListOf(AIndex);
+    if (pickList.isEmpty())
+        return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+    auto *combo = new QComboBox(AParent);
+    combo->setObjectName(QStringLiteral("ComboBoxPickList"));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(pickList);
+    return combo;
+}
+
+void TDBGridCellPainter::setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(AEditor))
+        combo->setEditText(AIndex.data(Qt::EditRole).toString());
+    else
+        QStyledItemDelegate::setEditorData(AEditor, AIndex);
+}
+
+void TDBGridCellPainter::setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const
+{
+    // The column keeps what fits: a pick-list text is cut to the column's width when stored.
+    if (auto *combo = qobject_cast<QComboBox *>(AEditor))
+        AModel->setData(AIndex, combo->currentText(), Qt::EditRole);
+    else
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
 }
