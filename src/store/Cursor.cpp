@@ -147,9 +147,7 @@ void TField::SetAsString(const QString &AValue)
         return;
     }
     if (d.Kind == TFieldKind::Date) {
-        QDate date = QLocale().toDate(t, QLocale::ShortFormat);
-        if (!date.isValid())
-            date = QDate::fromString(t, Qt::ISODate);
+        const QDate date = StrToDateOrInvalid(t);
         if (!date.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(AValue));
         SetAsDate(date);

@@ -80,6 +80,8 @@ public:
     TTableCursor *Master() const { return FMaster; }
     void SetUpdateKey(const QString &AFields);
     void SetGenerator(const QString &AGenerator, const QString &AKeyField = QStringLiteral("ID"));
+    // The key column a generator fills for new rows, or empty.
+    QString GeneratorKey() const { return FGenerator.isEmpty() ? QString() : FGeneratorKey; }
     void SetFilter(const QString &AFilter) { FFilter = AFilter; }
     QString Filter() const { return FFilter; }
     void SetFiltered(bool AFiltered) { FFiltered = AFiltered; }
