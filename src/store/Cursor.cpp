@@ -443,6 +443,7 @@ void TTableCursor::Close()
     if (!FActive)
         return;
     FActive = false;
+    FStale = false;
     FState = TDataSetState::Inactive;
     FRows.clear();
     FBuffer.clear();
@@ -462,8 +463,9 @@ void TTableCursor::Refresh()
     Requery(true);
 }
 
-void TTableCursor::Requery(bool AKeepPosition)
+void TTableCursor::Requery(bool AKeepPosition, bool ASilent)
 {
+    FStale = false;
     QVariantList keepKey;
     if (AKeepPosition && FCurrent >= 0)
         keepKey = KeyValues(FRows[FCurrent]);
@@ -505,9 +507,14 @@ void TTableCursor::Requery(bool AKeepPosition)
         Q_UNUSED(keys);
     }
     Q_UNUSED(keepRow);
-    FCurrent = -2;   // forces the change notifications
-    NotifyReset();
-    SetCurrent(target, true);
+    if (ASilent) {
+        // Read on demand: the change was announced when the cursor went stale.
+        FCurrent = target;
+    } else {
+        FCurrent = -2;   // forces the change notifications
+        NotifyReset();
+        SetCurrent(target, true);
+    }
     FBof = true;
     FEof = FRows.isEmpty();
 }
@@ -563,7 +570,7 @@ void TTableCursor::SetCurrent(int ARow, bool AForceNotify)
     FCurrent = ARow;
     if (!changed && !AForceNotify)
         return;
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit CurrentRowChanged(FCurrent);
@@ -571,9 +578,14 @@ void TTableCursor::SetCurrent(int ARow, bool AForceNotify)
     NotifyDetails();
 }
 
+bool TTableCursor::ControlsSuppressed() const
+{
+    return FDisableCount > 0 || (FMaster && FMaster->ControlsSuppressed());
+}
+
 void TTableCursor::NotifyRow(int ARow)
 {
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit RowChanged(ARow);
@@ -581,7 +593,7 @@ void TTableCursor::NotifyRow(int ARow)
 
 void TTableCursor::NotifyReset()
 {
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit RowsReset();
@@ -589,11 +601,22 @@ void TTableCursor::NotifyReset()
 
 void TTableCursor::EnableControls()
 {
-    if (FDisableCount > 0 && --FDisableCount == 0 && FPendingReset) {
+    if (FDisableCount > 0 && --FDisableCount == 0)
+        FlushPendingNotifications();
+}
+
+void TTableCursor::FlushPendingNotifications()
+{
+    if (ControlsSuppressed())
+        return;
+    if (FPendingReset) {
         FPendingReset = false;
         emit RowsReset();
-        emit CurrentRowChanged(FCurrent);
+        emit CurrentRowChanged(CurrentRow());
+        emit DataChanged();
     }
+    for (TTableCursor *d : std::as_const(FDetails))
+        d->FlushPendingNotifications();
 }
 
 void TTableCursor::NotifyDetails()
@@ -608,10 +631,34 @@ void TTableCursor::MasterChanged()
         return;
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         Cancel();
-    const QVariantList values = MasterValues();
-    if (values == FLastMasterValues && !values.isEmpty())
-        return;
-    Requery(false);
+    if (!FStale && !FMaster->FStale) {
+        const QVariantList values = MasterValues();
+        if (values == FLastMasterValues && !values.isEmpty())
+            return;
+    }
+    MarkStale();
+}
+
+// Followers re-read lazily: a walk over the master that never looks at them costs nothing.
+void TTableCursor::MarkStale()
+{
+    FStale = true;
+    if (ControlsSuppressed()) {
+        FPendingReset = true;
+    } else {
+        // Listeners that want the rows pull them, which re-reads the cursor then.
+        emit RowsReset();
+        emit DataChanged();
+    }
+    for (TTableCursor *d : std::as_const(FDetails))
+        if (d->FActive)
+            d->MarkStale();
+}
+
+void TTableCursor::EnsureFresh() const
+{
+    if (FStale && FActive)
+        const_cast<TTableCursor *>(this)->Requery(false, true);
 }
 
 void TTableCursor::CheckBrowseMode()
@@ -623,6 +670,7 @@ void TTableCursor::CheckBrowseMode()
 void TTableCursor::First()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     SetCurrent(FRows.isEmpty() ? -1 : 0);
     FBof = true;
@@ -632,6 +680,7 @@ void TTableCursor::First()
 void TTableCursor::Last()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     SetCurrent(FRows.size() - 1);
     FEof = true;
@@ -641,6 +690,7 @@ void TTableCursor::Last()
 void TTableCursor::Next()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     if (FCurrent >= 0 && FCurrent < FRows.size() - 1) {
         SetCurrent(FCurrent + 1);
@@ -654,6 +704,7 @@ void TTableCursor::Next()
 void TTableCursor::Prior()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     if (FCurrent > 0) {
         SetCurrent(FCurrent - 1);
@@ -667,6 +718,7 @@ void TTableCursor::Prior()
 void TTableCursor::MoveToRow(int ARow)
 {
     CheckActive();
+    EnsureFresh();
     if (ARow < 0 || ARow >= FRows.size())
         return;
     if (ARow != FCurrent)
@@ -678,6 +730,7 @@ void TTableCursor::MoveToRow(int ARow)
 bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     const QStringList fields = SplitFields(AFields);
     QVector<int> cols;
@@ -711,6 +764,7 @@ bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
 
 QVariant TTableCursor::BufferValue(int AField) const
 {
+    EnsureFresh();
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         return FBuffer[AField];
     if (FCurrent >= 0 && FCurrent < FRows.size())
@@ -727,6 +781,7 @@ void TTableCursor::SetBufferValue(int AField, const QVariant &AValue)
 
 QVariant TTableCursor::RowValue(int ARow, int AField) const
 {
+    EnsureFresh();
     if (ARow == FCurrent && (FState == TDataSetState::Edit || FState == TDataSetState::Insert))
         return FBuffer[AField];
     if (ARow < 0 || ARow >= FRows.size() || AField < 0 || AField >= FFieldDefs.size())
@@ -745,6 +800,7 @@ void TTableCursor::SetState(TDataSetState AState)
 void TTableCursor::Edit()
 {
     CheckActive();
+    EnsureFresh();
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         return;
     if (FRows.isEmpty()) {
@@ -759,6 +815,7 @@ void TTableCursor::Edit()
 void TTableCursor::Insert()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     FBuffer = TRow(FFieldDefs.size());
     FModified = QVector<bool>(FFieldDefs.size(), false);
@@ -915,6 +972,7 @@ void TTableCursor::PostEdit()
 void TTableCursor::Delete()
 {
     CheckActive();
+    EnsureFresh();
     if (FState == TDataSetState::Insert) {
         Cancel();
         return;

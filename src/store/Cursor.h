@@ -96,16 +96,16 @@ public:
     void Refresh();   // re-reads the rows and keeps the current row by its key
 
     // Navigation
-    int RecordCount() const { return FRows.size(); }
-    bool IsEmpty() const { return FRows.isEmpty(); }
-    int CurrentRow() const { return FCurrent; }   // -1 when empty
+    int RecordCount() const { EnsureFresh(); return FRows.size(); }
+    bool IsEmpty() const { EnsureFresh(); return FRows.isEmpty(); }
+    int CurrentRow() const { EnsureFresh(); return FCurrent; }   // -1 when empty
     void First();
     void Last();
     void Next();
     void Prior();
     void MoveToRow(int ARow);
-    bool Eof() const { return FEof; }
-    bool Bof() const { return FBof; }
+    bool Eof() const { EnsureFresh(); return FEof; }
+    bool Bof() const { EnsureFresh(); return FBof; }
     bool Locate(const QString &AFields, const QVariantList &AValues);
     bool Locate(const QString &AField, const QVariant &AValue) { return Locate(AField, QVariantList{ AValue }); }
 
@@ -150,7 +150,11 @@ private:
     using TRow = QVector<QVariant>;
 
     void MasterChanged();
-    void Requery(bool AKeepPosition);
+    void Requery(bool AKeepPosition, bool ASilent = false);
+    void MarkStale();
+    void EnsureFresh() const;
+    bool ControlsSuppressed() const;
+    void FlushPendingNotifications();
     void BuildFields();
     QVariantList MasterValues() const;
     QString SelectSql() const;
@@ -203,4 +207,5 @@ private:
     QVector<bool> FModified;
     int FDisableCount = 0;
     bool FPendingReset = false;
+    bool FStale = false;
 };
