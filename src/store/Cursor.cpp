@@ -913,6 +913,37 @@ void TTableCursor::PostInsert()
     emit StateChanged();
 }
 
+// "K1 = ? AND K2 IS NULL ..." for the update key of ARow; the values to bind are appended.
+QString TTableCursor::KeyCondition(const TRow &ARow, QVariantList &AValues) const
+{
+    const QStringList keys = KeyFields();
+    if (keys.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
+    QStringList where;
+    for (const QString &k : keys) {
+        const int i = FieldIndex(k);
+        if (ARow[i].isNull()) {
+            where << k + QStringLiteral(" IS NULL");
+        } else {
+            where << k + QStringLiteral(" = ?");
+            AValues << ARow[i];
+        }
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+int TTableCursor::ExecWrite(const QString &ASql, const QVariantList &AValues)
+{
+    QSqlQuery q(FConnection->Db());
+    if (!q.prepare(ASql))
+        RaiseSqlError(Name(), q.lastError());
+    for (int i = 0; i < AValues.size(); ++i)
+        q.bindValue(i, AValues[i]);
+    if (!q.exec())
+        RaiseSqlError(Name(), q.lastError());
+    return q.numRowsAffected();
+}
+
 void TTableCursor::PostEdit()
 {
     const TRow &old = FRows[FCurrent];
@@ -927,29 +958,9 @@ void TTableCursor::PostEdit()
         values << FBuffer[i];
     }
     if (!sets.isEmpty()) {
-        const QStringList keys = KeyFields();
-        if (keys.isEmpty())
-            throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
-        QStringList where;
-        for (const QString &k : keys) {
-            const int i = FieldIndex(k);
-            if (old[i].isNull()) {
-                where << k + QStringLiteral(" IS NULL");
-            } else {
-                where << k + QStringLiteral(" = ?");
-                values << old[i];
-            }
-        }
         const QString sql = QStringLiteral("UPDATE ") + FTableName + QStringLiteral(" SET ")
-            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        QSqlQuery q(FConnection->Db());
-        if (!q.prepare(sql))
-            RaiseSqlError(Name(), q.lastError());
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            RaiseSqlError(Name(), q.lastError());
-        if (q.numRowsAffected() == 0)
+            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + KeyCondition(old, values);
+        if (ExecWrite(sql, values) == 0)
             throw EDatabaseError(QStringLiteral("%1: Record not found or changed by another user").arg(Name()));
     }
     const TRow row = FBuffer;
@@ -985,28 +996,9 @@ void TTableCursor::Delete()
         BeforeDelete(*this);
     if (FCurrent < 0 || FCurrent >= FRows.size())
         return;
-    const QStringList keys = KeyFields();
-    if (keys.isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
-    const TRow &row = FRows[FCurrent];
-    QStringList where;
     QVariantList values;
-    for (const QString &k : keys) {
-        const int i = FieldIndex(k);
-        if (row[i].isNull()) {
-            where << k + QStringLiteral(" IS NULL");
-        } else {
-            where << k + QStringLiteral(" = ?");
-            values << row[i];
-        }
-    }
-    QSqlQuery q(FConnection->Db());
-    if (!q.prepare(QStringLiteral("DELETE FROM ") + FTableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))))
-        RaiseSqlError(Name(), q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        RaiseSqlError(Name(), q.lastError());
+    const QString where = KeyCondition(FRows[FCurrent], values);
+    ExecWrite(QStringLiteral("DELETE FROM ") + FTableName + QStringLiteral(" WHERE ") + where, values);
     FRows.remove(FCurrent);
     const int next = FRows.isEmpty() ? -1 : qMin(FCurrent, int(FRows.size()) - 1);
     NotifyReset();

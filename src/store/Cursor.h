@@ -171,6 +171,8 @@ private:
     void SetState(TDataSetState AState);
     void CheckActive() const;
     void CheckEditing() const;
+    QString KeyCondition(const TRow &ARow, QVariantList &AValues) const;
+    int ExecWrite(const QString &ASql, const QVariantList &AValues);   // rows affected
     void PostInsert();
     void PostEdit();
     QVariant BufferValue(int AField) const;
