@@ -355,8 +355,16 @@ QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) 
         return QVariant();
     switch (ADef.Kind) {
     case TFieldKind::String:
-    case TFieldKind::FixedChar:
         return AValue.toString();
+    case TFieldKind::FixedChar: {
+        // CHAR columns come back padded to their width in bytes; the padding is not data.
+        QString s = AValue.toString();
+        int n = s.size();
+        while (n > 0 && s[n - 1] == QLatin1Char(' '))
+            --n;
+        s.truncate(n);
+        return s;
+    }
     case TFieldKind::Integer:
         return AValue.toInt();
     case TFieldKind::BigInt:

@@ -1,0 +1,260 @@
+#include "QuoteGrabberBase.h"
+#include "CurrencyConverter.h"
+#include "store/Cursor.h"
+#include "store/DataModule.h"
+#include "store/Helpers.h"
+#include "store/Settings.h"
+#include <algorithm>
+
+TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType)
+{
+    if (AQuoteType == QLatin1String("EQUITY"))
+        return itEquity;
+    if (AQuoteType == QLatin1String("ETF"))
+        return itETF;
+    if (AQuoteType == QLatin1String("MUTUALFUND"))
+        return itMutualFund;
+    if (AQuoteType == QLatin1String("FUTURE"))
+        return itFuture;
+    return itUnknown;
+}
+
+TInvestmentType InvestmentTypeOfCode(int ACode)
+{
+    return ACode >= itUnknown && ACode <= itFuture ? TInvestmentType(ACode) : itUnknown;
+}
+
+// ---------------------------------------------------------------- TStockQuote
+
+TStockQuote::TStockQuote(TQuoteGrabberBase *AQuoteGrabber, TTableCursor *ADataset, const QString &APortfolioCurrencyCode)
+    : PortfolioCurrencyCode(APortfolioCurrencyCode), FDataset(ADataset), FQuoteGrabber(AQuoteGrabber)
+{
+    ClearData();
+}
+
+void TStockQuote::ClearData()
+{
+    Price = Change = Volume = PE = FwdPE = PBook = EPS = FwdEPS = DivYield = MkCap = 0;
+    FYear = 0;
+    Sector.clear();
+    Notes.clear();
+    UpdateSuccess = false;
+}
+
+void TStockQuote::AssignTo(TStockQuote &ADest) const
+{
+    ADest.PortfolioSymbol = PortfolioSymbol;
+    ADest.YahooSymbol = YahooSymbol;
+    ADest.InvestmentType = InvestmentType;
+    ADest.SecurityName = SecurityName;
+    ADest.Sector = Sector;
+    ADest.Price = Price;
+    ADest.Change = Change;
+    ADest.Volume = Volume;
+    ADest.PE = PE;
+    ADest.FwdPE = FwdPE;
+    ADest.PBook = PBook;
+    ADest.EPS = EPS;
+    ADest.FwdEPS = FwdEPS;
+    ADest.DivYield = DivYield;
+    ADest.MkCap = MkCap;
+    ADest.FYear = FYear;
+    ADest.CurrencyCode = CurrencyCode;
+    ADest.Notes = Notes;
+    ADest.UpdateSuccess = UpdateSuccess;
+}
+
+void TStockQuote::ReadDescription()
+{
+    TTableCursor &d = *FDataset;
+    PortfolioSymbol = d.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    YahooSymbol = TQuoteGrabberBase::ServiceSymbol(PortfolioSymbol);
+    SecurityName = d.FieldByName(QStringLiteral("STOCK_NAME")).AsString();
+    InvestmentType = InvestmentTypeOfCode(d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger());
+    Country = d.FieldByName(QStringLiteral("COUNTRY")).AsString();
+    CurrencyCode = d.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+}
+
+namespace {
+void SetFigure(TTableCursor &ADataSet, const QString &AField, double AValue)
+{
+    TField &f = ADataSet.FieldByName(AField);
+    if (AValue == 0)
+        f.Clear();
+    else
+        f.SetAsFloat(AValue);
+}
+} // namespace
+
+void TStockQuote::WriteData(bool PricesOnly)
+{
+    if (!UpdateSuccess)
+        return;
+    TTableCursor &d = *FDataset;
+    const bool wasBrowsing = d.State() == TDataSetState::Browse;
+    try {
+        if (InvestmentType == itManual) {
+            if (d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger() != itManual) {
+                d.Edit();
+                d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).SetAsInteger(itManual);
+                d.Post();
+            }
+            return;
+        }
+        if (Price == 0)
+            return;
+
+        d.Edit();
+        d.FieldByName(QStringLiteral("LAST_")).SetAsFloat(Price);
+        if (TField *quantity = d.FindField(QStringLiteral("QUANTITY"))) {
+            const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
+            d.FieldByName(QStringLiteral("TODAY_CHANGE"))
+                .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
+        } else {
+            d.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(Change);
+        }
+        if (!PricesOnly) {
+            SetFigure(d, QStringLiteral("PE"), PE);
+            SetFigure(d, QStringLiteral("FWD_PE"), FwdPE);
+            SetFigure(d, QStringLiteral("EPS"), EPS);
+            SetFigure(d, QStringLiteral("FWD_EPS"), FwdEPS);
+            SetFigure(d, QStringLiteral("YIELD"), DivYield);
+            if (FYear == 0)
+                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).Clear();
+            else
+                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).SetAsDateTime(FYear);
+            SetFigure(d, QStringLiteral("MARKET_CAP"), MkCap);
+            d.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(CurrencyCode);
+            TField &notes = d.FieldByName(QStringLiteral("NOTES"));
+            if (notes.AsString().isEmpty() && !Notes.isEmpty())
+                notes.SetAsString(Notes);
+            if (!Sector.isEmpty())
+                d.FieldByName(QStringLiteral("SECTOR")).SetAsString(Sector);
+        }
+        d.Post();
+    } catch (...) {
+        // A half-written row is not left behind to be posted by the next move of the cursor.
+        if (wasBrowsing)
+            d.Cancel();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- TQuoteGrabberBase
+
+TQuoteGrabberBase::TQuoteGrabberBase(QObject *AOwner)
+    : QObject(AOwner), FCurrencyConverter(new TCurrencyConverter(this))
+{
+}
+
+TQuoteGrabberBase::~TQuoteGrabberBase() = default;
+
+void TQuoteGrabberBase::SetSearchTIDNDlg(TQuoteSearch *ADialog)
+{
+    FSearchTIDNDlg = ADialog;
+    if (FSearchTIDNDlg)
+        FSearchTIDNDlg->SetValidURL(QuotePagePrefix());
+}
+
+QString TQuoteGrabberBase::ServiceSymbol(const QString &APortfolioSymbol)
+{
+    return DataModulePortfolo ? DataModulePortfolo->CheckDefaultExchange(APortfolioSymbol) : APortfolioSymbol;
+}
+
+QString TQuoteGrabberBase::QuotePagePrefix()
+{
+    return ServiceAddress(SettingNames::QuotePageBase) + QStringLiteral("/quote/");
+}
+
+TStockQuote *TQuoteGrabberBase::QuoteAdd(const QString &APortfolioSymbol, TInvestmentType AInvestmentType,
+                                         const QString &APortfolioCurrencyCode)
+{
+    if (TStockQuote *existing = QuoteFind(APortfolioSymbol))
+        return existing;
+    auto quote = std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode);
+    quote->PortfolioSymbol = APortfolioSymbol;
+    quote->YahooSymbol = ServiceSymbol(APortfolioSymbol);
+    quote->InvestmentType = AInvestmentType;
+    FQuotes.push_back(std::move(quote));
+    return FQuotes.back().get();
+}
+
+void TQuoteGrabberBase::QuoteRemove(TStockQuote *AQuote)
+{
+    auto it = std::find_if(FQuotes.begin(), FQuotes.end(), [AQuote](const auto &q) { return q.get() == AQuote; });
+    if (it != FQuotes.end())
+        FQuotes.erase(it);
+}
+
+void TQuoteGrabberBase::QuotesClear()
+{
+    FQuotes.clear();
+}
+
+TStockQuote *TQuoteGrabberBase::QuoteFind(const QString &APortfolioSymbol) const
+{
+    for (const auto &q : FQuotes)
+        if (q->PortfolioSymbol == APortfolioSymbol)
+            return q.get();
+    return nullptr;
+}
+
+TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCurrencyCode)
+{
+    const QString symbol = FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    TStockQuote *quote = QuoteFind(symbol);
+    if (!quote) {
+        FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
+        quote = FQuotes.back().get();
+    }
+    quote->ReadDescription();
+    if (quote->CurrencyCode.isEmpty())
+        quote->CurrencyCode = APortfolioCurrencyCode;
+    return quote;
+}
+
+void TQuoteGrabberBase::WritePositionPrice(bool PricesOnly)
+{
+    if (TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString()))
+        quote->WriteData(PricesOnly);
+}
+
+void TQuoteGrabberBase::UpdatePrice()
+{
+    TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString());
+    if (!quote)
+        return;
+    const QString symbol = quote->PortfolioSymbol;
+    UpdatePrice(quote);
+    if (!quote->UpdateSuccess)
+        return;
+    // The request kept the window alive: the user may have moved to another row meanwhile.
+    if (FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString() != symbol
+        && !FDataSet->Locate(QStringLiteral("SYMBOL_"), symbol))
+        return;
+    quote->WriteData(false);
+}
+
+QString TQuoteGrabberBase::WebSearchURL(const QString &ASearchValue) const
+{
+    if (ASearchValue.isEmpty())
+        return ServiceAddress(SettingNames::QuotePageBase) + QStringLiteral("/");
+    return QuotePagePrefix() + ASearchValue;
+}
+
+void TQuoteGrabberBase::AssignTo(TQuoteGrabberBase *ADest) const
+{
+    if (!ADest || ADest == this)
+        return;
+    ADest->QuotesClear();
+    for (const auto &q : FQuotes) {
+        TStockQuote *copy = ADest->QuoteAdd(q->PortfolioSymbol, q->InvestmentType, q->PortfolioCurrencyCode);
+        q->AssignTo(*copy);
+    }
+}
+
+void TQuoteGrabberBase::AddLogLine(const QString &ALine) const
+{
+    if (FPricesProgressDlg)
+        FPricesProgressDlg->AddLogLine(ALine);
+}

@@ -1,0 +1,169 @@
+#pragma once
+#include "store/DateUtil.h"
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TCurrencyConverter;
+class THttpClient;
+class TQuoteGrabberBase;
+class TTableCursor;
+
+// Kinds of security, as stored in the INVESTMENT_TYPE columns.
+enum TInvestmentType : quint8 {
+    itUnknown = 0,
+    itManual = 1,          // prices are entered by hand; update runs skip it
+    itEquity = 2,
+    itETF = 3,
+    itRetailBond = 4,
+    itMutualFund = 5,
+    itCoveredWarrant = 6,
+    itDebt = 7,
+    itFuture = 8,
+};
+
+// The quote service's kind names: EQUITY, ETF, MUTUALFUND, FUTURE; anything else is itUnknown.
+TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType);
+// Stored integer to kind; codes outside 0..8 read as itUnknown.
+TInvestmentType InvestmentTypeOfCode(int ACode);
+
+// What an update run needs of its progress window. The window itself is a dialog of the UI.
+class TPricesProgress
+{
+public:
+    virtual ~TPricesProgress() = default;
+    // Bar at 0 with ACount steps, log emptied, window shown (a hidden window resets its Stop
+    // button and abort flag as it shows).
+    virtual void StartRun(int ACount) = 0;
+    virtual void AddLogLine(const QString &ALine) = 0;
+    virtual void StepIt() = 0;
+    // True once the user confirmed a stop.
+    virtual bool Aborted() const = 0;
+    // End of a completed run: closes the window when "Close when finished" is ticked, otherwise
+    // turns its Stop button into Close.
+    virtual void FinishRun() = 0;
+};
+
+// What the book needs of the symbol search dialog.
+class TQuoteSearch
+{
+public:
+    virtual ~TQuoteSearch() = default;
+    // The address prefix by which the dialog recognises a quote page.
+    virtual void SetValidURL(const QString &AURL) = 0;
+};
+
+// One security of a quote book: its identity and latest market figures. Figures of 0 mean "no value".
+class TStockQuote
+{
+public:
+    TStockQuote(TQuoteGrabberBase *AQuoteGrabber, TTableCursor *ADataset, const QString &APortfolioCurrencyCode);
+
+    void ClearData();
+    // Copies identity, figures, currency, notes and the success flag; ADest keeps its book, cursor,
+    // portfolio currency, country and operating cash flow.
+    void AssignTo(TStockQuote &ADest) const;
+    // Identity from the current row of the bound cursor.
+    void ReadDescription();
+    // Figures into the current row of the bound cursor (the row whose SYMBOL_ is PortfolioSymbol).
+    void WriteData(bool PricesOnly);
+
+    TTableCursor *DataSet() const { return FDataset; }
+    TQuoteGrabberBase *QuoteGrabber() const { return FQuoteGrabber; }
+
+    TInvestmentType InvestmentType = itUnknown;
+    QString SecurityName;
+    QString Sector;
+    QString YahooSymbol;
+    QString PortfolioSymbol;
+    QString PortfolioCurrencyCode;
+    QString CurrencyCode;
+    double Price = 0;
+    double Change = 0;
+    double Volume = 0;
+    double PE = 0;
+    double FwdPE = 0;
+    double PBook = 0;
+    double EPS = 0;
+    double FwdEPS = 0;
+    double DivYield = 0;
+    double MkCap = 0;
+    TDateTime FYear = 0;   // 0: no date
+    double OpCash = 0;
+    QString Country;
+    QString Notes;
+    bool UpdateSuccess = false;
+
+private:
+    TTableCursor *FDataset;
+    TQuoteGrabberBase *FQuoteGrabber;
+};
+
+// A quote book: one TStockQuote per followed symbol, bound to the positions or the watch-list
+// cursor. Fetching one quote is left to a subclass. The book owns its quotes and its converter.
+class TQuoteGrabberBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TQuoteGrabberBase(QObject *AOwner = nullptr);
+    ~TQuoteGrabberBase() override;
+
+    TCurrencyConverter *CurrencyConverter() const { return FCurrencyConverter; }
+
+    TTableCursor *DataSet() const { return FDataSet; }
+    void SetDataSet(TTableCursor *ADataSet) { FDataSet = ADataSet; }
+    TPricesProgress *PricesProgressDlg() const { return FPricesProgressDlg; }
+    void SetPricesProgressDlg(TPricesProgress *ADialog) { FPricesProgressDlg = ADialog; }
+    TQuoteSearch *SearchTIDNDlg() const { return FSearchTIDNDlg; }
+    void SetSearchTIDNDlg(TQuoteSearch *ADialog);
+
+    // Pause between two requests of a run, in milliseconds.
+    quint32 PriceRequestInterval() const { return FPriceRequestInterval; }
+    void SetPriceRequestInterval(quint32 AMs) { FPriceRequestInterval = AMs; }
+    int AfterPageLoadInterval() const { return FAfterPageLoadInterval; }
+    void SetAfterPageLoadInterval(int AMs) { FAfterPageLoadInterval = AMs; }
+
+    // The book's quotes, in order of insertion.
+    int QuoteCount() const { return int(FQuotes.size()); }
+    TStockQuote *Quotes(int AIndex) const { return FQuotes.at(size_t(AIndex)).get(); }
+
+    TStockQuote *QuoteAdd(const QString &APortfolioSymbol, TInvestmentType AInvestmentType,
+                          const QString &APortfolioCurrencyCode);
+    void QuoteRemove(TStockQuote *AQuote);
+    void QuotesClear();
+    // The first quote whose PortfolioSymbol equals APortfolioSymbol exactly; null when none.
+    TStockQuote *QuoteFind(const QString &APortfolioSymbol) const;
+    // The quote of the bound cursor's current row, made when missing, its identity read from the row.
+    TStockQuote *ReadQuoteFromDataSet(const QString &APortfolioCurrencyCode);
+    // Writes the current row's quote, if the book has one.
+    void WritePositionPrice(bool PricesOnly);
+
+    // Fetches the current row's quote and writes it when the fetch succeeded.
+    void UpdatePrice();
+    // Fetches one quote: leaves it unchanged when nothing could be had, otherwise fills it and sets
+    // UpdateSuccess; leaves itManual quotes alone.
+    virtual void UpdatePrice(TStockQuote *AQuote) = 0;
+    // Quote page of ASearchValue, or the quote site's home page when it is empty.
+    virtual QString WebSearchURL(const QString &ASearchValue) const;
+
+    // Replaces ADest's quotes by copies of this book's.
+    void AssignTo(TQuoteGrabberBase *ADest) const;
+
+    // The service symbol of a portfolio symbol under the current portfolio's default exchange.
+    static QString ServiceSymbol(const QString &APortfolioSymbol);
+    // Base address of the quote pages followed by "/quote/".
+    static QString QuotePagePrefix();
+
+protected:
+    void AddLogLine(const QString &ALine) const;
+
+private:
+    std::vector<std::unique_ptr<TStockQuote>> FQuotes;
+    TTableCursor *FDataSet = nullptr;
+    TCurrencyConverter *FCurrencyConverter;
+    TPricesProgress *FPricesProgressDlg = nullptr;
+    TQuoteSearch *FSearchTIDNDlg = nullptr;
+    quint32 FPriceRequestInterval = 0;
+    int FAfterPageLoadInterval = 3000;
+};

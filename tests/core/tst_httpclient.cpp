@@ -1,0 +1,130 @@
+#include "FakeHttpServer.h"
+#include "marketdata/HttpClient.h"
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QtTest>
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+    TFakeHttpServer *FServer = nullptr;
+    QUrl At(const QString &APath) const { return QUrl(FServer->BaseUrl() + APath); }
+
+private slots:
+    void init() { FServer = new TFakeHttpServer(this); }
+    void cleanup() { delete FServer; }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<TFakeReply>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("ok") << TFakeReply::Json("{\"a\":1}") << int(THttpStatus::Ok) << 200 << QString();
+        QTest::newRow("401") << TFakeReply::Json("{\"error\":\"no\"}", 401) << int(THttpStatus::HttpError) << 401 << "HTTP 401";
+        QTest::newRow("429") << TFakeReply::Json("slow down", 429) << int(THttpStatus::HttpError) << 429 << "HTTP 429";
+        TFakeReply redirect = TFakeReply::Json("", 302);
+        redirect.Headers = { { "Location", "/elsewhere" } };
+        QTest::newRow("redirect not followed") << redirect << int(THttpStatus::HttpError) << 302 << "HTTP 302";
+    }
+    void outcomes()
+    {
+        QFETCH(TFakeReply, reply);
+        QFETCH(int, status);
+        FServer->SetReply("/x", reply);
+        FServer->SetReply("/elsewhere", TFakeReply::Json("{}"));
+        THttpClient client;
+        const THttpResult r = client.Get(At("/x"));
+        QCOMPARE(int(r.Status), status);
+        QTEST(r.HttpCode, "code");
+        QFETCH(QString, errorPart);
+        if (errorPart.isEmpty())
+            QVERIFY(r.ErrorText.isEmpty());
+        else
+            QVERIFY2(r.ErrorText.contains(errorPart), qPrintable(r.ErrorText));
+        if (status != int(THttpStatus::Ok))
+            QVERIFY_THROWS_EXCEPTION(EHttpError, client.GetOrThrow(THttpRequest(At("/x"))));
+        QCOMPARE(FServer->RequestCount("/elsewhere"), 0);
+    }
+
+    void redirectFollowedWhenAsked()
+    {
+        TFakeReply redirect = TFakeReply::Json("", 302);
+        redirect.Headers = { { "Location", "/elsewhere" } };
+        FServer->SetReply("/x", redirect);
+        FServer->SetReply("/elsewhere", TFakeReply::Json("{\"b\":2}"));
+        THttpClient client;
+        THttpRequest request(At("/x"));
+        request.FollowRedirects = true;
+        const THttpResult r = client.Get(request);
+        QVERIFY(r.Ok());
+        QCOMPARE(r.Body, QByteArray("{\"b\":2}"));
+    }
+
+    void refusedConnection()
+    {
+        THttpClient client;
+        const THttpResult r = client.Get(QUrl(UnusedLocalAddress() + "/x"));
+        QCOMPARE(r.Status, THttpStatus::NetworkError);
+        QVERIFY(!r.ErrorText.isEmpty());
+        QVERIFY(HttpErrorText(r).startsWith("http://127.0.0.1:"));
+    }
+
+    void hungServerTimesOut()
+    {
+        FServer->SetReply("/x", TFakeReply::Hang());
+        THttpClient client;
+        client.SetDefaultTimeout(300);
+        const THttpResult r = client.Get(At("/x"));
+        QCOMPARE(r.Status, THttpStatus::Timeout);
+        QVERIFY2(r.ErrorText.startsWith("No reply within"), qPrintable(r.ErrorText));
+        // A request's own time-out wins over the client's.
+        THttpRequest request(At("/x"));
+        request.TimeoutMs = 200;
+        client.SetDefaultTimeout(600000);
+        QCOMPARE(client.Get(request).Status, THttpStatus::Timeout);
+    }
+
+    void headersAndSessionHooks()
+    {
+        FServer->SetReply("/x", TFakeReply::Json("{}"));
+        THttpClient client;
+        client.SetDefaultAccept(THttpClient::BrowserAccept);
+        client.SetPersistentQueryItem("crumb", "abc");
+        QNetworkCookie cookie("B", "cookie1");
+        cookie.setDomain("127.0.0.1");
+        cookie.setPath("/");
+        client.CookieJar()->insertCookie(cookie);
+        QVERIFY(client.Get(At("/x?q=1")).Ok());
+        const TFakeRequest &seen = FServer->Requests().last();
+        QCOMPARE(seen.Target, QStringLiteral("/x?q=1&crumb=abc"));
+        QCOMPARE(seen.Headers.value("accept"), THttpClient::BrowserAccept);
+        QVERIFY(seen.Headers.value("user-agent").startsWith("Mozilla/5.0"));
+        QCOMPARE(seen.Headers.value("cookie"), QByteArray("B=cookie1"));
+
+        THttpRequest own(At("/x"));
+        own.Accept = "application/json";
+        own.UserAgent = "Probe/1";
+        client.SetPersistentQueryItem("crumb", QString());
+        QVERIFY(client.Get(own).Ok());
+        QCOMPARE(FServer->Requests().last().Target, QStringLiteral("/x"));
+        QCOMPARE(FServer->Requests().last().Headers.value("accept"), QByteArray("application/json"));
+        QCOMPARE(FServer->Requests().last().Headers.value("user-agent"), QByteArray("Probe/1"));
+    }
+
+    void eventsKeepFlowingWhileWaiting()
+    {
+        TFakeReply slow = TFakeReply::Json("{}");
+        slow.DelayMs = 300;
+        FServer->SetReply("/x", slow);
+        bool ticked = false;
+        QTimer::singleShot(50, this, [&] { ticked = true; });
+        THttpClient client;
+        QVERIFY(client.Get(At("/x")).Ok());
+        QVERIFY(ticked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_httpclient.moc"
