@@ -1,0 +1,109 @@
+#include "Preferences.h"
+#include "store/Helpers.h"
+#include "store/Settings.h"
+
+using namespace SettingNames;
+
+TPreferences &Preferences()
+{
+    static TPreferences preferences;
+    return preferences;
+}
+
+void RestorePreferences()
+{
+    TPreferences &p = Preferences();
+    p.CGCalc = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
+    p.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
+    p.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
+}
+
+TAllPositionsGuard::TAllPositionsGuard()
+{
+    SetPositionFilter(0);
+}
+
+TAllPositionsGuard::~TAllPositionsGuard()
+{
+    try {
+        SetPositionFilter(Preferences().ViewFilter);
+    } catch (...) {
+        // A failure here must not hide the one that unwound the operation.
+    }
+}
+
+QString PositionsIndexFields(bool AByStockName)
+{
+    return AByStockName ? QStringLiteral("PORTFOLIO_ID;STOCK_NAME;ID") : DefaultPositionsIndex;
+}
+
+bool PositionsIndexIsByStockName()
+{
+    return ReadSetting(Data, POSITIONSIndexFields, DefaultPositionsIndex) != DefaultPositionsIndex;
+}
+
+QStringList DefaultNewsLinks()
+{
+    return { QStringLiteral("Yahoo=finance.yahoo.com/news"),
+             QStringLiteral("Bloomberg=www.bloomberg.com/markets"),
+             QStringLiteral("MoneyCentral=www.msn.com/en-us/money"),
+             QStringLiteral("Wall Street Journal=www.wsj.com/news/markets"),
+             QStringLiteral("Financial Times=www.ft.com/markets") };
+}
+
+bool ReadNewsLinksWithDefaults(QStringList &ALines)
+{
+    ReadSettingSection(NewsLinks, ALines, true);
+    if (!ALines.isEmpty())
+        return false;
+    ALines = DefaultNewsLinks();
+    WriteSettingSection(NewsLinks, ALines);
+    return true;
+}
+
+QStringList StripNewsLinkSchemes(const QStringList &ALines)
+{
+    QStringList result;
+    for (const QString &line : ALines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            result << line;
+            continue;
+        }
+        QString address = line.mid(eq + 1);
+        const int scheme = address.indexOf(QLatin1String("://"));
+        if (scheme >= 0)
+            address = address.mid(scheme + 3);
+        result << line.left(eq + 1) + address;
+    }
+    return result;
+}
+
+void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const QString &)> &AApplyLocalCurrencyCode)
+{
+    TPreferences &p = Preferences();
+    WriteSettingInt(Settings, ViewFilter, AChoice.ViewFilter);
+    p.ViewFilter = AChoice.ViewFilter;
+    SetPositionFilter(AChoice.ViewFilter);
+
+    WriteSettingBool(Settings, CheckUpdates, AChoice.CheckUpdates);
+    p.CheckUpdates = AChoice.CheckUpdates;
+
+    if (AApplyLocalCurrencyCode)
+        AApplyLocalCurrencyCode(AChoice.LocalCurrencyCode);
+    WriteSetting(Settings, LocalCurrencyCode, AChoice.LocalCurrencyCode);
+
+    WriteSettingInt(Settings, RadioGroupCGCalc, AChoice.CGCalc);
+    p.CGCalc = AChoice.CGCalc;
+
+    WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
+
+    if (AChoice.NewsLinksChanged)
+        WriteSettingSection(NewsLinks, StripNewsLinkSchemes(AChoice.NewsLinks));
+}
+
+QString CurrencyHelpAddress()
+{
+    const QString site = ServiceAddress(MakerSite);
+    return site.isEmpty() ? QString() : site + QStringLiteral("/wiki/Currency");
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The three choices held in memory for the whole run: the positions view filter (0 to 3), the
+// capital-gain method (0 FIFO, 1 LIFO, 2 pooled, 3 pooled with 30 days LIFO) and the update check.
+// The options dialog shows and changes them; code that needs them reads them here.
+struct TPreferences
+{
+    int ViewFilter = 0;
+    int CGCalc = 0;
+    bool CheckUpdates = true;
+};
+
+TPreferences &Preferences();
+
+// Loads the three choices from the settings (start-up).
+void RestorePreferences();
+
+// Shows every position while alive (view filter 0) and re-applies the chosen view filter at the
+// end, whatever happens in between.
+class TAllPositionsGuard
+{
+public:
+    TAllPositionsGuard();
+    ~TAllPositionsGuard();
+    TAllPositionsGuard(const TAllPositionsGuard &) = delete;
+    TAllPositionsGuard &operator=(const TAllPositionsGuard &) = delete;
+};
+
+// Positions index orders of the "Index of Stock Positions" choice.
+QString PositionsIndexFields(bool AByStockName);
+// True when the stored index order sorts by name (anything but the default order).
+bool PositionsIndexIsByStockName();
+
+// The news sites written when the "NewsLinks" section is empty, as name=address lines.
+QStringList DefaultNewsLinks();
+// The "NewsLinks" section as name=address lines; writes the defaults first when it is empty and
+// then returns true.
+bool ReadNewsLinksWithDefaults(QStringList &ALines);
+// Removes everything up to and including the first "://" from the address of each line.
+QStringList StripNewsLinkSchemes(const QStringList &ALines);
+
+// What the options dialog applies.
+struct TOptionsChoice
+{
+    int ViewFilter = 0;
+    bool CheckUpdates = true;
+    QString LocalCurrencyCode;
+    int CGCalc = 0;
+    bool IndexByStockName = false;
+    bool NewsLinksChanged = false;
+    QStringList NewsLinks;   // name=address lines
+};
+
+// Stores and applies the options in order; the in-memory choices follow each step. A failure of
+// AApplyLocalCurrencyCode ends the steps there.
+void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const QString &)> &AApplyLocalCurrencyCode);
+
+// The maker's page on currency handling; empty while no maker site is set.
+QString CurrencyHelpAddress();
