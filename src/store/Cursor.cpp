@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -271,6 +272,10 @@ void TTableCursor::BuildFields()
                 ordered.append(d);
         defs = ordered;
     }
+    FStoredScales.clear();
+    for (const TFieldDef &d : std::as_const(defs))
+        if (d.Kind == TFieldKind::Decimal)
+            FStoredScales.insert(d.Name, d.Scale);
     for (TFieldDef &d : defs) {
         const auto it = FScaleOverrides.constFind(d.Name);
         if (it != FScaleOverrides.constEnd())
@@ -370,6 +375,9 @@ QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) 
     case TFieldKind::BigInt:
         return AValue.toLongLong();
     case TFieldKind::Decimal:
+        // The driver hands scaled decimals over as doubles (60 may arrive as 60.00000000000001):
+        // back to the stored scale, so that what was written reads back equal.
+        return RoundToScale(AValue.toDouble(), FStoredScales.value(ADef.Name, ADef.Scale));
     case TFieldKind::Float:
         return AValue.toDouble();
     case TFieldKind::Date:
@@ -1000,13 +1008,22 @@ void TTableCursor::Delete()
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name()));
     if (FState == TDataSetState::Edit)
         Cancel();
-    if (BeforeDelete)
+    // A cascading delete goes as a whole or not at all.
+    std::optional<TTransactionGuard> guard;
+    if (BeforeDelete) {
+        guard.emplace(FConnection);
         BeforeDelete(*this);
-    if (FCurrent < 0 || FCurrent >= FRows.size())
+    }
+    if (FCurrent < 0 || FCurrent >= FRows.size()) {
+        if (guard)
+            guard->Commit();
         return;
+    }
     QVariantList values;
     const QString where = KeyCondition(FRows[FCurrent], values);
     ExecWrite(QStringLiteral("DELETE FROM ") + FTableName + QStringLiteral(" WHERE ") + where, values);
+    if (guard)
+        guard->Commit();
     FRows.remove(FCurrent);
     const int next = FRows.isEmpty() ? -1 : qMin(FCurrent, int(FRows.size()) - 1);
     NotifyReset();

@@ -182,6 +182,7 @@ private:
     QString FTableName;
     TFieldDefs FFieldDefsDeclared;
     QHash<QString, int> FScaleOverrides;
+    QHash<QString, int> FStoredScales;   // decimals as the table stores them
     QStringList FFieldOrder;
     TFieldDefs FFieldDefs;
     QVector<TField *> FFields;

@@ -106,7 +106,13 @@ TDataModulePortfolo::TDataModulePortfolo(const QString &ADataFolder, QObject *AP
     FDTablePOSITIONS->BeforePost = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforePost(ADataSet); };
     FDTablePOSITIONS->BeforeDelete = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforeDelete(ADataSet); };
 
-    connect(FDConnection1, &TConnection::TransactionRolledBack, this, &TDataModulePortfolo::RefreshOpenCursors);
+    connect(FDConnection1, &TConnection::TransactionRolledBack, this, [this] {
+        // Runs while a failure unwinds; the failure itself is what gets reported.
+        try {
+            RefreshOpenCursors();
+        } catch (...) {
+        }
+    });
 
     DataModuleCreate(ADataFolder);
 }
@@ -185,7 +191,10 @@ void TDataModulePortfolo::ListPortfolios(QStringList &AList, bool AExcludeCurren
 
 void TDataModulePortfolo::RefreshOpenCursors()
 {
-    // Masters first: their followers re-read with them.
+    // Edits pending when the transaction was undone belong to it: drop them, then re-read,
+    // masters first (their followers re-read with them).
+    for (TTableCursor *c : FDConnection1->Cursors())
+        c->Cancel();
     for (TTableCursor *c : FDConnection1->Cursors())
         if (c->Active() && !c->Master())
             c->Refresh();

@@ -1,18 +1,172 @@
 #include "DataModule.h"
+#include "Helpers.h"
+#include "MessageService.h"
+#include "accounting/CurrencyRules.h"
+#include "accounting/LotMatching.h"
 
-// Cascading rules of the cursors. The accounting rules fill these in.
+// Derived figures and cascading rules of the cursors.
+
+namespace {
+
+// Long walks refresh the grids once, at the end.
+class TControlsDisabled
+{
+public:
+    explicit TControlsDisabled(TTableCursor *ACursor) : FCursor(ACursor) { FCursor->DisableControls(); }
+    ~TControlsDisabled() { FCursor->EnableControls(); }
+    TControlsDisabled(const TControlsDisabled &) = delete;
+    TControlsDisabled &operator=(const TControlsDisabled &) = delete;
+
+private:
+    TTableCursor *FCursor;
+};
+
+void DeleteFromLast(TTableCursor &ACursor)
+{
+    while (ACursor.Active() && !ACursor.IsEmpty()) {
+        ACursor.Last();
+        ACursor.Delete();
+    }
+}
+
+} // namespace
 
 void TDataModulePortfolo::FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet)
 {
-    Q_UNUSED(ADataSet);
+    // The positions cursor follows the main portfolios cursor; a delete through another
+    // portfolios cursor only takes the positions that belong to the deleted row.
+    TTableCursor &positions = *FDTablePOSITIONS;
+    if (!positions.Active())
+        return;
+    const QVariant id = ADataSet.FieldByName(QStringLiteral("ID")).Value();
+    TControlsDisabled quiet(&positions);
+    while (!positions.IsEmpty()) {
+        positions.Last();
+        if (positions.FieldByName(QStringLiteral("PORTFOLIO_ID")).Value() != id)
+            break;
+        positions.Delete();
+    }
 }
 
 void TDataModulePortfolo::FDTablePOSITIONSBeforePost(TTableCursor &ADataSet)
 {
-    Q_UNUSED(ADataSet);
+    const QString portfolioCurrency = FDTablePORTFOLIOS->Active() && !FDTablePORTFOLIOS->IsEmpty()
+        ? FDTablePORTFOLIOS->FieldByName(QStringLiteral("CURRENCY_CODE")).AsString()
+        : QString();
+    const QString tradingCurrency = ADataSet.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+    const TMoney amount = TMoney::FromDouble(FloatOrZero(ADataSet.FieldByName(QStringLiteral("LAST_")))
+                                            * FloatOrZero(ADataSet.FieldByName(QStringLiteral("QUANTITY"))));
+    const TMoney value = ToPortfolioCurrency(portfolioCurrency, tradingCurrency, amount);
+    ADataSet.FieldByName(QStringLiteral("MARKET_VALUE")).SetAsMoney(value);
+    ADataSet.FieldByName(QStringLiteral("GAIN")).SetAsMoney(value - CurrencyOrZero(ADataSet.FieldByName(QStringLiteral("PURCHASES"))));
 }
 
 void TDataModulePortfolo::FDTablePOSITIONSBeforeDelete(TTableCursor &ADataSet)
 {
     Q_UNUSED(ADataSet);
+    DeleteFromLast(*FDTableTRANSACTIONS);
+    DeleteFromLast(*FDTableDIVIDENDS);
+}
+
+void TDataModulePortfolo::RecalculatePositionTransactionTotals()
+{
+    TTableCursor &position = *FDTablePOSITIONS;
+    TTableCursor &rows = *FDTableTRANSACTIONS;
+    if (position.IsEmpty())
+        return;
+    double quantity = 0;
+    TMoney holdingCost, proceeds, realised;
+    {
+        TControlsDisabled quiet(&rows);
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            quantity += FloatOrZero(rows.FieldByName(QStringLiteral("CURRENT_HOLDING")));
+            holdingCost += CurrencyOrZero(rows.FieldByName(QStringLiteral("HOLDING_COST")));
+            proceeds += CurrencyOrZero(rows.FieldByName(QStringLiteral("PROCEEDS")));
+            realised += CurrencyOrZero(rows.FieldByName(QStringLiteral("REALISED_GAIN")));
+        }
+        rows.Last();
+    }
+    quantity = WholeNumberRule(quantity);
+    position.Edit();
+    position.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(quantity);
+    position.FieldByName(QStringLiteral("PURCHASES")).SetAsMoney(holdingCost);
+    if (!proceeds.IsZero())
+        position.FieldByName(QStringLiteral("SALES")).SetAsMoney(proceeds);
+    if (!realised.IsZero())
+        position.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsMoney(realised);
+    position.Post();
+}
+
+void TDataModulePortfolo::RecalculateCashBalances()
+{
+    TTableCursor &cash = *FDTableCASH;
+    if (!cash.Active() || cash.IsEmpty())
+        return;
+    TTransactionGuard guard(FDConnection1);
+    TMoney running;
+    {
+        TControlsDisabled quiet(&cash);
+        for (cash.First(); !cash.Eof(); cash.Next()) {
+            running += CurrencyOrZero(cash.FieldByName(QStringLiteral("RECEIPT")))
+                - CurrencyOrZero(cash.FieldByName(QStringLiteral("PAYMENT")));
+            cash.Edit();
+            cash.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(running);
+            cash.Post();
+        }
+    }
+    FDTablePORTFOLIOS->Edit();
+    FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")).SetAsMoney(running);
+    FDTablePORTFOLIOS->Post();
+    guard.Commit();
+}
+
+void TDataModulePortfolo::DeletePosition(bool ADeleteAll)
+{
+    TTableCursor &positions = *FDTablePOSITIONS;
+    if (!ADeleteAll) {
+        if (positions.IsEmpty())
+            return;
+        if (FloatOrZero(positions.FieldByName(QStringLiteral("QUANTITY"))) != 0
+            && Messages().MessageDlg(QStringLiteral("Holding is not zero - are you sure?"), TMsgDlgType::Warning,
+                                     mbYes | mbCancel) != mrYes)
+            return;
+        positions.Delete();   // the cascade runs in one transaction
+        return;
+    }
+
+    TTableCursor &portfolios = *FDTablePORTFOLIOS;
+    TTableCursor &rows = *FDTableTRANSACTIONS;
+    TTransactionGuard guard(FDConnection1);
+    for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
+        SetPositionFilter(2);
+        DeleteFromLast(positions);
+        SetPositionFilter(0);
+        for (positions.First(); !positions.Eof(); positions.Next()) {
+            rows.Close();
+            rows.SetFilter(QStringLiteral("CURRENT_HOLDING=0"));
+            rows.SetFiltered(true);
+            rows.Open();
+            DeleteFromLast(rows);
+            rows.Close();
+            rows.SetFilter(QString());
+            rows.SetFiltered(false);
+            rows.Open();
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                const double held = FloatOrZero(rows.FieldByName(QStringLiteral("CURRENT_HOLDING")));
+                const double quantity = FloatOrZero(rows.FieldByName(QStringLiteral("QUANTITY")));
+                rows.Edit();
+                // A row without a quantity has no per-unit cost to scale: its cost stays.
+                if (quantity != 0)
+                    rows.FieldByName(QStringLiteral("COST"))
+                        .SetAsMoney(TMoney::FromDouble(CurrencyOrZero(rows.FieldByName(QStringLiteral("COST"))).ToDouble() * held / quantity));
+                rows.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(held);
+                rows.Post();
+            }
+            positions.Edit();
+            positions.FieldByName(QStringLiteral("SALES")).Clear();
+            positions.FieldByName(QStringLiteral("REALISED_GAIN")).Clear();
+            positions.Post();
+        }
+    }
+    guard.Commit();
 }

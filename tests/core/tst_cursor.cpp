@@ -194,11 +194,11 @@ private slots:
         QCOMPARE(CurrencyOrZero(p.FieldByName("MARKET_VALUE")), TMoney());
         QCOMPARE(FloatOrZero(p.FieldByName("PE")), 0.0);
         p.Edit();
-        p.FieldByName("MARKET_VALUE").SetAsMoney(TMoney::FromDouble(1234.5678));
+        p.FieldByName("TODAY_CHANGE").SetAsMoney(TMoney::FromDouble(1234.5678));
         p.Post();
-        QCOMPARE(CurrencyOrZero(p.FieldByName("MARKET_VALUE")).Raw(), qint64(12345678));
+        QCOMPARE(CurrencyOrZero(p.FieldByName("TODAY_CHANGE")).Raw(), qint64(12345678));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        QCOMPARE(p.FieldByName("MARKET_VALUE").DisplayText(), QStringLiteral("1,234.57"));
+        QCOMPARE(p.FieldByName("TODAY_CHANGE").DisplayText(), QStringLiteral("1,234.57"));
         M->FDTablePORTFOLIOS->Refresh();
         QCOMPARE(M->FDTablePORTFOLIOS->FieldByName("PORTFOLIO_NAME").AsString(), QStringLiteral("Élan £€"));
         // Required columns are checked before anything is written.

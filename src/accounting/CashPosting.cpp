@@ -1,0 +1,194 @@
+#include "CashPosting.h"
+#include "store/DataModule.h"
+#include "store/Errors.h"
+#include "store/Helpers.h"
+
+namespace {
+
+TDataModulePortfolo &Module() { return *DataModulePortfolo; }
+
+int CurrentPortfolioId()
+{
+    TTableCursor &p = *Module().FDTablePORTFOLIOS;
+    if (!p.Active() || p.IsEmpty())
+        throw Exception(QStringLiteral("No portfolio is selected"));
+    return p.FieldByName(QStringLiteral("ID")).AsInteger();
+}
+
+TMoney PortfolioCash()
+{
+    return CurrencyOrZero(Module().FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")));
+}
+
+void WritePortfolioCash(TMoney ACash)
+{
+    TTableCursor &p = *Module().FDTablePORTFOLIOS;
+    p.Edit();
+    p.FieldByName(QStringLiteral("CASH")).SetAsMoney(ACash);
+    p.Post();
+}
+
+// Receipt and payment are each written only when given; BALANCE always.
+void InsertCash(int APortfolioId, const QDate &ADate, const QString &ADescription, const TMoney *AReceipt,
+                const TMoney *APayment, TMoney ABalance)
+{
+    TTableCursor &c = *Module().FDTableCASH;
+    c.Append();
+    c.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
+    c.FieldByName(QStringLiteral("DATE_")).SetAsDate(ADate);
+    c.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(ADescription);
+    if (AReceipt)
+        c.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(*AReceipt);
+    if (APayment)
+        c.FieldByName(QStringLiteral("PAYMENT")).SetAsMoney(*APayment);
+    c.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(ABalance);
+    c.Post();
+}
+
+void ReopenCash()
+{
+    Module().FDTableCASH->Close();
+    Module().FDTableCASH->Open();
+}
+
+void CondenseCurrentPortfolio(const QDate &ADate)
+{
+    TTableCursor &cash = *Module().FDTableCASH;
+    const int portfolioId = CurrentPortfolioId();
+    TMoney net;
+    while (!cash.IsEmpty()) {
+        cash.First();
+        TField &date = cash.FieldByName(QStringLiteral("DATE_"));
+        if (!date.IsNull() && date.AsDate() > ADate)
+            break;
+        net += CurrencyOrZero(cash.FieldByName(QStringLiteral("RECEIPT")))
+            - CurrencyOrZero(cash.FieldByName(QStringLiteral("PAYMENT")));
+        cash.Delete();
+    }
+    if (net.IsZero())
+        return;
+    const TMoney payment = -net;
+    InsertCash(portfolioId, ADate, QStringLiteral("Opening Balance"), net > TMoney() ? &net : nullptr,
+               net < TMoney() ? &payment : nullptr, net);
+}
+
+} // namespace
+
+QStringList DividendKindTexts()
+{
+    return { QStringLiteral("Dividend"), QStringLiteral("Interest"), QStringLiteral("Other") };
+}
+
+QStringList CashKindTexts()
+{
+    return { QStringLiteral("Receipt"), QStringLiteral("Payment") };
+}
+
+void PostDividend(const TDividendEntry &AEntry)
+{
+    TDataModulePortfolo &m = Module();
+    const int portfolioId = CurrentPortfolioId();
+    TTableCursor &position = *m.FDTablePOSITIONS;
+    const bool hasPosition = position.Active() && !position.IsEmpty();
+    const QString symbol = hasPosition ? position.FieldByName(QStringLiteral("SYMBOL_")).AsString() : QString();
+    const QString name = hasPosition ? position.FieldByName(QStringLiteral("STOCK_NAME")).AsString() : QString();
+    const double quantity = hasPosition ? FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY"))) : 0.0;
+    const TMoney cash = PortfolioCash();
+    TTransactionGuard guard(m.FDConnection1);
+
+    TTableCursor &d = *m.FDTableDIVIDENDS;
+    d.Append();
+    d.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(portfolioId);
+    d.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(symbol);
+    d.FieldByName(QStringLiteral("DATE_")).SetAsDate(AEntry.Date);
+    d.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(AEntry.Kind);
+    d.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(quantity);
+    d.FieldByName(QStringLiteral("GROSS")).SetAsMoney(AEntry.Gross);
+    d.FieldByName(QStringLiteral("TAX")).SetAsMoney(AEntry.Tax);
+    d.FieldByName(QStringLiteral("NETCASH")).SetAsMoney(AEntry.Net);
+    d.Post();
+
+    if (AEntry.ReinvestedShares != 0) {
+        TTableCursor &t = *m.FDTableTRANSACTIONS;
+        t.Append();
+        t.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(portfolioId);
+        t.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(symbol);
+        t.FieldByName(QStringLiteral("DATE_")).SetAsDate(AEntry.Date);
+        t.FieldByName(QStringLiteral("ACTIVITY")).SetAsString(QStringLiteral("Dividend Reinvested"));
+        t.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(AEntry.ReinvestedShares);
+        t.FieldByName(QStringLiteral("PRICE")).SetAsMoney(AEntry.Net / AEntry.ReinvestedShares);
+        t.FieldByName(QStringLiteral("TAX")).SetAsMoney(TMoney());
+        t.FieldByName(QStringLiteral("COMMISSION")).SetAsMoney(TMoney());
+        t.FieldByName(QStringLiteral("COST")).SetAsMoney(AEntry.Net);
+        t.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(AEntry.ReinvestedShares);
+        t.FieldByName(QStringLiteral("HOLDING_COST")).SetAsMoney(AEntry.Net);
+        t.Post();
+        m.RecalculatePositionTransactionTotals();
+    } else {
+        const TMoney balance = cash + AEntry.Net;
+        InsertCash(portfolioId, AEntry.Date, AEntry.Kind + QLatin1Char(' ') + symbol + QLatin1Char(' ') + name,
+                   &AEntry.Net, nullptr, balance);
+        WritePortfolioCash(balance);
+    }
+    guard.Commit();
+}
+
+TMoney PostCashItem(const TCashEntry &AEntry)
+{
+    TDataModulePortfolo &m = Module();
+    const int portfolioId = CurrentPortfolioId();
+    TMoney cash = PortfolioCash();
+    TTransactionGuard guard(m.FDConnection1);
+    if (AEntry.Receipt) {
+        cash += AEntry.Amount;
+        InsertCash(portfolioId, AEntry.Date, AEntry.Description, &AEntry.Amount, nullptr, cash);
+    } else {
+        cash -= AEntry.Amount;
+        InsertCash(portfolioId, AEntry.Date, AEntry.Description, nullptr, &AEntry.Amount, cash);
+    }
+    ReopenCash();
+    WritePortfolioCash(cash);
+    guard.Commit();
+    return cash;
+}
+
+bool AdjustCashBalance(TMoney ANewBalance, const QDate &ADate)
+{
+    TDataModulePortfolo &m = Module();
+    const int portfolioId = CurrentPortfolioId();
+    const TMoney old = PortfolioCash();
+    if (ANewBalance == old)
+        return false;
+    TTransactionGuard guard(m.FDConnection1);
+    const TMoney receipt = ANewBalance - old;
+    const TMoney payment = old - ANewBalance;
+    InsertCash(portfolioId, ADate, QStringLiteral("Adjustment"), ANewBalance > old ? &receipt : nullptr,
+               ANewBalance < old ? &payment : nullptr, ANewBalance);
+    ReopenCash();
+    WritePortfolioCash(ANewBalance);
+    guard.Commit();
+    return true;
+}
+
+void CondenseCash(const QDate &ADate)
+{
+    TTransactionGuard guard(Module().FDConnection1);
+    CondenseCurrentPortfolio(ADate);
+    guard.Commit();
+}
+
+void CondenseCashAllPortfolios(const QDate &ADate)
+{
+    TTableCursor &portfolios = *Module().FDTablePORTFOLIOS;
+    TTransactionGuard guard(Module().FDConnection1);
+    for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
+        CondenseCurrentPortfolio(ADate);
+    guard.Commit();
+}
+
+void DeleteCashRow()
+{
+    TTableCursor &cash = *Module().FDTableCASH;
+    if (cash.Active() && !cash.IsEmpty())
+        cash.Delete();
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "store/Money.h"
+#include <QString>
+#include <functional>
+
+// The conversions the accounting rules need from the portfolio quote book's currency converter.
+// The main window installs its converter; without one, amounts pass with factor 1 apart from the
+// pence step, which is what the converter itself does when it has no rate.
+using TCurrencyConversion = std::function<TMoney(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue)>;
+
+struct TCurrencyConversions
+{
+    TCurrencyConversion ToPortfolioCurrency;   // trading currency -> base
+    TCurrencyConversion ToCurrencyPrice;       // base -> trading currency
+};
+
+// Installs the conversions in force (either may be empty: the fallback is used for it).
+void SetCurrencyConversions(const TCurrencyConversions &AConversions);
+const TCurrencyConversions &CurrencyConversions();
+
+TMoney ToPortfolioCurrency(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue);
+TMoney ToCurrencyPrice(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue);
+
+// A code whose third character is a lower-case letter (GBp) counts in hundredths of its currency.
+bool IsPenceCurrency(const QString &ACurrencyCode);
+TMoney PenceConvertValue(const QString &ACurrencyCode, TMoney AValue);

@@ -1,0 +1,311 @@
+#include "TransactionPosting.h"
+#include "LotMatching.h"
+#include "store/DataModule.h"
+#include "store/Helpers.h"
+#include "store/MessageService.h"
+#include "store/NumberFormat.h"
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+TDataModulePortfolo &Module() { return *DataModulePortfolo; }
+
+QString QuantityText(double AQuantity)
+{
+    return FloatToStr(AQuantity);
+}
+
+// The position of the Save: the existing one, or a new row stored and found again.
+void LocateOrCreatePosition(int APortfolioId, const QString &ASymbol, const QString &AName,
+                            const TNewPositionValues &AValues)
+{
+    TTableCursor &positions = *Module().FDTablePOSITIONS;
+    const QString key = QStringLiteral("PORTFOLIO_ID;SYMBOL_");
+    if (positions.Locate(key, { APortfolioId, ASymbol }))
+        return;
+    try {
+        positions.Append();
+        positions.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
+        positions.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(ASymbol);
+        positions.FieldByName(QStringLiteral("STOCK_NAME")).SetAsString(AName);
+        positions.FieldByName(QStringLiteral("LAST_")).SetAsFloat(AValues.Last);
+        positions.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(0);
+        positions.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(0);
+        positions.FieldByName(QStringLiteral("PURCHASES")).SetAsFloat(0);
+        positions.FieldByName(QStringLiteral("SECTOR")).SetAsString(AValues.Sector);
+        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(AValues.Notes);
+        positions.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(AValues.CurrencyCode);
+        positions.Post();
+        positions.Close();
+        positions.Open();
+        if (!positions.Locate(key, { APortfolioId, ASymbol }))
+            throw Exception(QStringLiteral("An error occured posting the Position record"));
+    } catch (const Exception &e) {
+        positions.Cancel();
+        throw EPositionNotStored(QStringLiteral("ERROR: ") + e.Message());
+    } catch (const std::exception &e) {
+        positions.Cancel();
+        throw EPositionNotStored(QStringLiteral("ERROR: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+struct TTransactionRow
+{
+    QString Symbol;
+    QDate Date;
+    QString Activity;
+    double Quantity = 0;
+    double Price = 0;
+    TMoney Tax;
+    TMoney Commission;
+    bool HasCost = false;
+    TMoney Cost;
+    bool HasProceeds = false;
+    TMoney Proceeds;
+    bool HasRealised = false;
+    TMoney Realised;
+    double CurrentHolding = 0;
+    TMoney HoldingCost;
+};
+
+void InsertTransactionRow(int APortfolioId, const TTransactionRow &ARow)
+{
+    TTableCursor &t = *Module().FDTableTRANSACTIONS;
+    t.Append();
+    t.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
+    t.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(ARow.Symbol);
+    t.FieldByName(QStringLiteral("DATE_")).SetAsDate(ARow.Date);
+    t.FieldByName(QStringLiteral("ACTIVITY")).SetAsString(ARow.Activity);
+    t.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(ARow.Quantity);
+    t.FieldByName(QStringLiteral("PRICE")).SetAsFloat(ARow.Price);
+    t.FieldByName(QStringLiteral("TAX")).SetAsMoney(ARow.Tax);
+    t.FieldByName(QStringLiteral("COMMISSION")).SetAsMoney(ARow.Commission);
+    if (ARow.HasCost)
+        t.FieldByName(QStringLiteral("COST")).SetAsMoney(ARow.Cost);
+    if (ARow.HasProceeds)
+        t.FieldByName(QStringLiteral("PROCEEDS")).SetAsMoney(ARow.Proceeds);
+    if (ARow.HasRealised)
+        t.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsMoney(ARow.Realised);
+    t.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(ARow.CurrentHolding);
+    t.FieldByName(QStringLiteral("HOLDING_COST")).SetAsMoney(ARow.HoldingCost);
+    t.Post();
+}
+
+void InsertCashRow(int APortfolioId, const QDate &ADate, const QString &ADescription, bool AReceipt,
+                   TMoney AAmount, TMoney ABalance)
+{
+    TTableCursor &c = *Module().FDTableCASH;
+    c.Append();
+    c.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
+    c.FieldByName(QStringLiteral("DATE_")).SetAsDate(ADate);
+    c.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(ADescription);
+    c.FieldByName(AReceipt ? QStringLiteral("RECEIPT") : QStringLiteral("PAYMENT")).SetAsMoney(AAmount);
+    c.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(ABalance);
+    c.Post();
+}
+
+void WritePortfolioCash(TMoney ACash)
+{
+    TTableCursor &p = *Module().FDTablePORTFOLIOS;
+    p.Edit();
+    p.FieldByName(QStringLiteral("CASH")).SetAsMoney(ACash);
+    p.Post();
+}
+
+// The end of every Save: fresh cash and transaction rows, then the position's totals.
+void FinishSave()
+{
+    TDataModulePortfolo &m = Module();
+    m.FDTableCASH->Close();
+    m.FDTableCASH->Open();
+    m.FDTableTRANSACTIONS->Close();
+    m.FDTableTRANSACTIONS->Open();
+    m.RecalculatePositionTransactionTotals();
+}
+
+int CurrentPortfolioId()
+{
+    TTableCursor &p = *Module().FDTablePORTFOLIOS;
+    if (!p.Active() || p.IsEmpty())
+        throw Exception(QStringLiteral("No portfolio is selected"));
+    return p.FieldByName(QStringLiteral("ID")).AsInteger();
+}
+
+} // namespace
+
+QStringList TransactionKindTexts()
+{
+    return { QStringLiteral("Buy"), QStringLiteral("Sell"), QStringLiteral("Rights Issue"),
+             QStringLiteral("Invest Dividend"), QStringLiteral("Return of Capital") };
+}
+
+void CheckSymbolLength(const QString &ASymbol)
+{
+    if (ASymbol.size() > MaxSymbolLength)
+        throw Exception(QStringLiteral("The symbol %1 is too long: a symbol has at most %2 characters.")
+                            .arg(ASymbol).arg(MaxSymbolLength));
+}
+
+TMoney TransactionTotal(int AKind, TMoney AAmount, TMoney ACommission, TMoney ATax)
+{
+    return AKind == tkSell ? AAmount - ACommission - ATax : AAmount + ACommission + ATax;
+}
+
+int HoldingAfterSplit(double AQuantity, int ASplit, int AFor)
+{
+    if (AFor == 0)
+        return 0;
+    return int(std::trunc(AQuantity * ASplit / AFor));
+}
+
+QString MoneyText(TMoney AValue)
+{
+    return FloatToStr(AValue.ToDouble());
+}
+
+void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &ANewPosition)
+{
+    if (AEntry.Kind < tkBuy || AEntry.Kind > tkReturnOfCapital)
+        throw Exception(QStringLiteral("Option not currently supported"));
+    CheckSymbolLength(AEntry.Symbol);
+    TDataModulePortfolo &m = Module();
+    const int portfolioId = CurrentPortfolioId();
+    TTransactionGuard guard(m.FDConnection1);
+
+    LocateOrCreatePosition(portfolioId, AEntry.Symbol, AEntry.Name, ANewPosition);
+
+    TMoney cash = CurrencyOrZero(m.FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")));
+    const QString itemText = TransactionKindTexts().value(AEntry.Kind);
+    const QString tail = QLatin1Char(' ') + AEntry.Symbol + QLatin1Char(' ') + AEntry.Name;
+    TTransactionRow row;
+    row.Symbol = AEntry.Symbol;
+    row.Date = AEntry.Date;
+    row.Price = AEntry.Price;
+    row.Tax = AEntry.Tax;
+    row.Commission = AEntry.Commission;
+
+    switch (AEntry.Kind) {
+    case tkSell: {
+        const TSaleMatch match = MatchSale(AEntry.Quantity, AEntry.Date, AEntry.CapitalGainMethod);
+        const double quantity = WholeNumberRule(AEntry.Quantity);
+        row.Activity = QStringLiteral("Sell");
+        row.Quantity = -quantity;
+        row.HasCost = true;
+        row.Cost = -match.MatchedCost;
+        row.HasProceeds = true;
+        row.Proceeds = AEntry.Total;
+        row.HasRealised = true;
+        row.Realised = AEntry.Total - match.MatchedCost;
+        InsertTransactionRow(portfolioId, row);
+        cash += AEntry.Total;
+        InsertCashRow(portfolioId, AEntry.Date, QStringLiteral("Sale of ") + QuantityText(quantity) + tail,
+                      true, AEntry.Total, cash);
+        break;
+    }
+    case tkReturnOfCapital: {
+        TTableCursor &lots = *m.FDTableTRANSACTIONS;
+        lots.DisableControls();
+        try {
+            for (int r = 0; r < lots.RecordCount(); ++r) {
+                lots.MoveToRow(r);
+                ReduceLotCost(lots, AEntry.Price, AEntry.StockCurrencyCode);
+            }
+        } catch (...) {
+            lots.EnableControls();
+            throw;
+        }
+        lots.EnableControls();
+        row.Activity = itemText;
+        row.Quantity = 0;
+        row.HasCost = true;
+        row.Cost = -AEntry.Total;
+        InsertTransactionRow(portfolioId, row);
+        cash += AEntry.Total;
+        InsertCashRow(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
+                      true, AEntry.Total, cash);
+        break;
+    }
+    default:   // purchase, rights issue, invested dividend
+        row.Activity = itemText;
+        row.Quantity = AEntry.Quantity;
+        row.HasCost = true;
+        row.Cost = AEntry.Total;
+        row.CurrentHolding = AEntry.Quantity;
+        row.HoldingCost = AEntry.Total;
+        InsertTransactionRow(portfolioId, row);
+        cash -= AEntry.Total;
+        InsertCashRow(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
+                      false, AEntry.Total, cash);
+        break;
+    }
+    WritePortfolioCash(cash);
+    FinishSave();
+    guard.Commit();
+}
+
+void PostSplit(const TSplitEntry &AEntry)
+{
+    TDataModulePortfolo &m = Module();
+    TTableCursor &position = *m.FDTablePOSITIONS;
+    if (!position.Active() || position.IsEmpty())
+        throw Exception(QStringLiteral("No position is selected"));
+    const double quantity = FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY")));
+    if (quantity == 0)
+        throw Exception(QStringLiteral("The holding is zero: there is nothing to split."));
+    const int portfolioId = CurrentPortfolioId();
+    const QString symbol = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const double factor = AEntry.HoldingAfter / quantity;
+    TTransactionGuard guard(m.FDConnection1);
+
+    TTableCursor &rows = *m.FDTableTRANSACTIONS;
+    rows.DisableControls();
+    try {
+        for (int r = 0; r < rows.RecordCount(); ++r) {
+            rows.MoveToRow(r);
+            const double q = FloatOrZero(rows.FieldByName(QStringLiteral("QUANTITY")));
+            const double held = FloatOrZero(rows.FieldByName(QStringLiteral("CURRENT_HOLDING")));
+            rows.Edit();
+            rows.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(q * factor);
+            rows.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(held * factor);
+            rows.Post();
+        }
+    } catch (...) {
+        rows.EnableControls();
+        throw;
+    }
+    rows.EnableControls();
+
+    TTransactionRow row;
+    row.Symbol = symbol;
+    row.Date = AEntry.Date;
+    row.Activity = QStringLiteral("Split %1:%2").arg(AEntry.Split).arg(AEntry.For);
+    row.HasProceeds = true;
+    row.Proceeds = AEntry.FractionProceeds;
+    row.HasRealised = true;
+    row.Realised = AEntry.FractionProceeds;
+    InsertTransactionRow(portfolioId, row);
+    FinishSave();
+    guard.Commit();
+}
+
+bool DeleteTransaction()
+{
+    TDataModulePortfolo &m = Module();
+    TTableCursor &rows = *m.FDTableTRANSACTIONS;
+    if (!rows.Active() || rows.IsEmpty())
+        return false;
+    const QDate date = rows.FieldByName(QStringLiteral("DATE_")).AsDate();
+    if (Messages().MessageDlg(QStringLiteral("Confirm that you want to delete Transaction: ")
+                                  + QLocale().toString(date, QLocale::ShortFormat),
+                              TMsgDlgType::Information, mbYes | mbCancel) != mrYes)
+        return false;
+    {
+        TTransactionGuard guard(m.FDConnection1);
+        rows.Delete();
+        m.RecalculatePositionTransactionTotals();
+        guard.Commit();
+    }
+    Messages().ShowMessage(QStringLiteral("Transaction deleted. You may need to adjust your cash transactions"));
+    return true;
+}
