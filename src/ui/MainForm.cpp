@@ -5,6 +5,7 @@
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Backup.h"
+#include "store/DataRestoreDlg.h"
 #include "store/DataModule.h"
 #include "store/ErrorReport.h"
 #include "store/Errors.h"
@@ -579,10 +580,15 @@ void TFormKivoPorfolioMain::FormShow()
     OpenDatabase();
     RestoreState();
     LoadQuoteBooks();
+    UpdateTotalsOrReportRates();
+}
+
+void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
+{
     try {
         UpdateTotals();
     } catch (const ERatesUnavailable &e) {
-        // An offline start keeps what it has; the totals can be recalculated once rates come.
+        // Offline, the program keeps what it has; the totals can be recalculated once rates come.
         statusBar()->showMessage(e.Message());
     }
 }
@@ -1072,7 +1078,12 @@ void TFormKivoPorfolioMain::BindWatchListMenuItems(QAction *AAddWatchItem, QActi
 
 void TFormKivoPorfolioMain::ActionRestoreDataExecute()
 {
-    // Seam: the restore dialog; on its Yes result, OpenDatabase.
+    if (ShowFormModal<TFormRestoreFromBackup>() != mrYes)
+        return;
+    OpenDatabase();
+    // The restore closed every cursor: the watch list and the books and totals come back too.
+    LoadQuoteBooks();
+    UpdateTotalsOrReportRates();
 }
 
 void TFormKivoPorfolioMain::ActionPreferencesExecute()

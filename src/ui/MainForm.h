@@ -115,6 +115,7 @@ private:
     void CreateQuoteBooks();
     void RestoreState();
     void LoadQuoteBooks();
+    void UpdateTotalsOrReportRates();
     int ShowNagForm();
     void ShowOptionsOnCurrencyPage();
     bool FormCloseQuery();
