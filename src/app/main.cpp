@@ -4,6 +4,8 @@
 #include "ui/MessageBoxes.h"
 #include <QApplication>
 #include <QIcon>
+#include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <memory>
 
@@ -22,8 +24,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kivo Investment Portfolio Manager"));
     QApplication::setDesktopFileName(QStringLiteral("kivo-portfolio"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kivo-portfolio.svg")));
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(style);
+        // A calm light palette with slate accents.
+        QPalette palette = style->standardPalette();
+        palette.setColor(QPalette::Window, QColor(0xEE, 0xF1, 0xF4));
+        palette.setColor(QPalette::Button, QColor(0xE4, 0xE8, 0xEC));
+        palette.setColor(QPalette::Highlight, QColor(0x5A, 0x72, 0x8A));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        QApplication::setPalette(palette);
+    }
     TWidgetMessages messages;
     SetMessageService(&messages);
 
@@ -31,8 +42,10 @@ int main(int argc, char *argv[])
     // The data module outlives the window, whose grids show its cursors.
     std::unique_ptr<TDataModulePortfolo> dataModule;
     TFormKivoPorfolioMain form;
+    // Seam: the shared progress and symbol search dialogs are created here, before the data module.
     dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
     DataModulePortfolo = dataModule.get();
+    // Seam: the shared reports, options, help, link and cash-entry dialogs are created here.
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
         form.showNormal();
         form.raise();

@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "NagForm.h"
 #include "CellPainter.h"
 #include "CursorModel.h"
 #include "UiHelpers.h"
@@ -747,14 +748,14 @@ void TFormKivoPorfolioMain::RestoreState()
         const int result = ShowNagForm();
         if (result == 1) {
             WriteSettingInt(Info, UsageInterval, 500);
+            // No maker's site set: no page to open.
             const QString site = ServiceAddress(MakerSite);
             if (!site.isEmpty())
                 OpenURL(site + QStringLiteral("/donate.html"));
-        } else if (result == 2) {
+        } else {
             WriteSettingInt(Info, UsageInterval, 50);
         }
-        if (result == 1 || result == 2)
-            count = 0;
+        count = 0;
     }
     WriteSettingInt(Info, UsageCount, count);
 
@@ -762,7 +763,7 @@ void TFormKivoPorfolioMain::RestoreState()
 
     ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()));
     if (FLocalCurrencyCode.isEmpty()) {
-        ApplyLocalCurrencyCode(DefaultLocalCurrency());
+        ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()));
         if (FLocalCurrencyCode == QLatin1String("GBP"))
             FPreferences.CapitalGainMethod = 3;
         ShowOptionsOnCurrencyPage();
@@ -808,9 +809,7 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
 
 int TFormKivoPorfolioMain::ShowNagForm()
 {
-    // Seam: the donation reminder (TFormNag). Until it exists the count keeps growing and nothing
-    // is shown.
-    return mrNone;
+    return ShowFormModal<TFormNag>();
 }
 
 void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
@@ -862,6 +861,8 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
 
 TMoney TFormKivoPorfolioMain::ToLocalCurrency(const QString &ACurrencyCode, TMoney AValue)
 {
+    if (!QuoteGrabber)
+        throw Exception(QStringLiteral("The database is not open"));
     return QuoteGrabber->CurrencyConverter()->ToLocalCurrency(ACurrencyCode, AValue);
 }
 
@@ -909,13 +910,15 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
 {
     FLocalCurrencyCode = ACode;
+    LabelLocalCurrency->setText(ACode);
+    if (!QuoteGrabber || !WatchListGrabber)
+        return;   // the books take the code when start-up creates them
     QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     // Start-up goes on without rates: the next conversion that needs them asks again.
     QString reason;
     if (!WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
         statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
-    LabelLocalCurrency->setText(ACode);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 #include <QSignalSpy>
@@ -318,6 +319,55 @@ private slots:
         QCOMPARE(form->DBMemoNotes->toPlainText(), QString());
         QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'VOD'").toString(),
                  QStringLiteral("phone company\nreview in May"));
+        QVERIFY(messages.Shown.isEmpty());
+    }
+
+    void donationReminder_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("button");   // empty: the reminder must not show
+        QTest::addColumn<QString>("storedCount");
+        QTest::addColumn<QString>("storedInterval");
+        QTest::newRow("not yet") << "49" << "" << "50" << "50";
+        QTest::newRow("due, not now") << "50" << "ButtonNotNow" << "0" << "50";
+        QTest::newRow("due, donate") << "50" << "ButtonDonate" << "0" << "500";
+    }
+    void donationReminder()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, button);
+        QFETCH(QString, storedCount);
+        QFETCH(QString, storedInterval);
+        TScriptedMessages messages;
+        Setting("Info", "UsageCount", count);
+        Setting("Info", "UsageInterval", "50");
+        QString shownButton;
+        // Answers the reminder once it is up: the button named by the case.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w->objectName() != QLatin1String("FormNag"))
+                return;
+            answer.stop();
+            shownButton = button;
+            if (auto *b = w->findChild<QPushButton *>(button.isEmpty() ? QStringLiteral("ButtonNotNow") : button))
+                b->click();
+        });
+        answer.start(10);
+        auto form = Show();
+        QCOMPARE(shownButton, button);
+        QCOMPARE(StoredSetting("Info", "UsageCount"), storedCount);
+        QCOMPARE(StoredSetting("Info", "UsageInterval"), storedInterval);
+    }
+
+    void firstStartInBritainChoosesPoundsAndUkMethod()
+    {
+        TScriptedMessages messages;
+        FDb->Exec("DELETE FROM SYSTEM_SETTINGS WHERE ITEM = 'LocalCurrencyCode'");
+        auto form = Show();
+        QCOMPARE(form->LocalCurrencyCode(), QStringLiteral("GBP"));
+        QCOMPARE(form->LabelLocalCurrency->text(), QStringLiteral("GBP"));
+        QCOMPARE(form->Preferences().CapitalGainMethod, 3);
         QVERIFY(messages.Shown.isEmpty());
     }
 
