@@ -199,7 +199,7 @@ void TFormKivoPorfolioMain::CreateActions()
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
     ActionReports = MakeAction(QStringLiteral("ActionReports"), QStringLiteral("Reports..."), QStringLiteral("Show Reports dialog"), file, false);
     ActionRestoreData = MakeAction(QStringLiteral("ActionRestoreData"), QStringLiteral("Restore from Backup"),
-                                   QStringLiteral("Restore the data file from a backup"), file, false);
+                                   QStringLiteral("Restore the data file from a backup"), file, true);
     connect(ActionRestoreData, &QAction::triggered, this, [this] { RunCommand([this] { ActionRestoreDataExecute(); }); });
     ActionPreferences = MakeAction(QStringLiteral("ActionPreferences"), QStringLiteral("Preferences..."), QString(), edit, false);
     connect(ActionPreferences, &QAction::triggered, this, [this] { RunCommand([this] { ActionPreferencesExecute(); }); });
