@@ -4,7 +4,7 @@ BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := build-essential cmake qt6-base-dev libqt6sql6-ibase qt6-webengine-dev \
             firebird3.0-server-core firebird3.0-common firebird3.0-utils libfbclient2 \
-            libgl1-mesa-dev xvfb xauth
+            libqt6svg6 libgl1-mesa-dev xvfb xauth
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # A web view run by root loses its page process unless the sandbox is off.
 ROOT_ENV := $(shell [ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
@@ -28,6 +28,7 @@ build: deps
 
 run: build
 	@[ -e data/PORTFOLIO.FDB ] || scripts/create-database data
+	@-scripts/install-desktop-entry "$(CURDIR)" || true
 	$(ROOT_ENV) release/KivoPortfolio
 
 test: build

@@ -1,46 +1,54 @@
+#include "platform/SingleInstance.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "ui/CursorModel.h"
+#include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
-#include "ui/UiHelpers.h"
 #include <QApplication>
-#include <QDir>
-#include <QMainWindow>
-#include <QTableView>
-
-// Data folder: the program's folder with its last eight characters removed, plus "data/".
-static QString DataFolderOf(const QString &AProgramFolder)
-{
-    QString folder = QDir::toNativeSeparators(AProgramFolder);
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder.left(qMax(0, folder.size() - 8)) + QStringLiteral("data") + QDir::separator();
-}
+#include <QIcon>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivoPortfolio"));
+
+    // A second start shows the running instance's window and ends.
+    TSingleInstance instance(QStringLiteral("KivoPortfolio"));
+    if (instance.HandOverToRunningInstance())
+        return 0;
+    instance.Listen();
+
     QApplication::setApplicationDisplayName(QStringLiteral("Kivo Investment Portfolio Manager"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setDesktopFileName(QStringLiteral("kivo-portfolio"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kivo-portfolio.svg")));
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(style);
+        // A calm light palette with slate accents.
+        QPalette palette = style->standardPalette();
+        palette.setColor(QPalette::Window, QColor(0xEE, 0xF1, 0xF4));
+        palette.setColor(QPalette::Button, QColor(0xE4, 0xE8, 0xEC));
+        palette.setColor(QPalette::Highlight, QColor(0x5A, 0x72, 0x8A));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        QApplication::setPalette(palette);
+    }
     TWidgetMessages messages;
     SetMessageService(&messages);
 
-    DataFolder = DataFolderOf(QCoreApplication::applicationDirPath());
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kivo Investment Portfolio Manager"));
-    SetMainFormWidget(&window);
-    TDataModulePortfolo dataModule(DataFolder);
-    DataModulePortfolo = &dataModule;
-    auto *grid = new QTableView(&window);
-    grid->setObjectName(QStringLiteral("DBGridPortfolios"));
-    TCursorModel model(dataModule.FDTablePORTFOLIOS,
-                       { { QStringLiteral("PORTFOLIO_NAME") }, { QStringLiteral("CURRENCY_CODE") },
-                         { QStringLiteral("MARKET_VALUE") }, { QStringLiteral("CASH") } });
-    model.BindView(grid);
-    window.setCentralWidget(grid);
-    window.resize(900, 600);
-    window.show();
-    RunCommand([&] { dataModule.FDTablePORTFOLIOS->Open(); });
+    // The main window first (it sets the data folder), then the data module on that folder.
+    // The data module outlives the window, whose grids show its cursors.
+    std::unique_ptr<TDataModulePortfolo> dataModule;
+    TFormKivoPorfolioMain form;
+    dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
+    DataModulePortfolo = dataModule.get();
+    QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
+        form.showNormal();
+        form.raise();
+        form.activateWindow();
+    });
+    form.show();
     return app.exec();
 }

@@ -114,6 +114,9 @@ void TCursorModel::BindView(QTableView *AView)
 {
     FView = AView;
     AView->setModel(this);
+    for (int i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Width > 0)
+            AView->setColumnWidth(i, FColumns[i].Width);
     connect(AView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &ACurrent) {
                 if (FSyncing || !ACurrent.isValid() || ACurrent.row() == FCursor->CurrentRow())
