@@ -21,7 +21,7 @@ TFormUpdatePricesProgressDlg::TFormUpdatePricesProgressDlg(QWidget *AParent) : Q
     setModal(false);
     resize(460, 320);
 
-    auto *label = new QLabel(QStringLiteral("Update Prices progress"), this);
+    auto *label = new QLabel(QStringLiteral("Update Prices progress"));
     ProgressBarQuotes = new QProgressBar(this);
     ProgressBarQuotes->setObjectName(QStringLiteral("ProgressBarQuotes"));
     ProgressBarQuotes->setRange(0, 0);
@@ -38,17 +38,24 @@ TFormUpdatePricesProgressDlg::TFormUpdatePricesProgressDlg(QWidget *AParent) : Q
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     ButtonClose->setAutoDefault(false);
 
-    auto *top = new QHBoxLayout;
+    // The panels can be hidden where the window only shows a log.
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    auto *top = new QHBoxLayout(PanelTop);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(label);
     top->addWidget(ProgressBarQuotes, 1);
-    auto *bottom = new QHBoxLayout;
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto *bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(CheckBoxCloseWhenFinished);
     bottom->addStretch(1);
     bottom->addWidget(ButtonClose);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(PanelTop);
     layout->addWidget(MemoProgress, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(PanelBottom);
 
     connect(ButtonClose, &QPushButton::clicked, this, &TFormUpdatePricesProgressDlg::ButtonCloseClick);
 }

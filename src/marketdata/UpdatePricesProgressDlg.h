@@ -15,8 +15,10 @@ class TFormUpdatePricesProgressDlg : public QDialog, public TPricesProgress
 public:
     explicit TFormUpdatePricesProgressDlg(QWidget *AParent = nullptr);
 
+    QWidget *PanelTop;
     QProgressBar *ProgressBarQuotes;
     QPlainTextEdit *MemoProgress;
+    QWidget *PanelBottom;
     QCheckBox *CheckBoxCloseWhenFinished;
     QPushButton *ButtonClose;
 
