@@ -5,6 +5,7 @@
 #include "store/Helpers.h"
 #include "ui/MainForm.h"
 #include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -84,6 +85,10 @@ private slots:
         TDataModulePortfolo &m = FDb->Module();
         QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 2));
         QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "MSFT"));
+        // Stands in for the positions rule that values a row from its new price.
+        m.FDTablePOSITIONS->BeforePost = [](TTableCursor &ADataSet) {
+            ADataSet.FieldByName("MARKET_VALUE").SetAsFloat(ADataSet.FieldByName("LAST_").AsFloat());
+        };
         QList<bool> enabledDuringRun;
         FService->OnRequest = [&](const TFakeRequest &ARequest) {
             if (ARequest.Path.startsWith("/v7/"))
@@ -107,6 +112,8 @@ private slots:
         QCOMPARE(m.FDTablePORTFOLIOS->FieldByName("ID").AsInteger(), 2);
         QCOMPARE(m.FDTablePOSITIONS->FieldByName("SYMBOL_").AsString(), QStringLiteral("MSFT"));
         QCOMPARE(form->PageControlSummaryTransactions->currentIndex(), 0);
+        // The totals follow: 72 in pounds, 190 + 410 dollars at 1.25 to the pound.
+        QCOMPARE(form->LabelValue->text(), QStringLiteral("552.00"));
     }
 
     void stoppedRunWritesNothing()
