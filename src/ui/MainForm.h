@@ -18,6 +18,7 @@ class QToolBar;
 class QWebEngineView;
 class TCursorModel;
 class TDBGridCellPainter;
+class TFormUpdatePricesProgressDlg;
 class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
@@ -42,6 +43,8 @@ public:
     void OpenDatabase();
     void UpdateTotals();
     void ApplyLocalCurrencyCode(const QString &ACode);
+    // Writes the portfolio book's quotes into every position in one transaction, then the totals.
+    void WritePortfolioPrices(bool PricesOnly);
     QString LocalCurrencyCode() const { return FLocalCurrencyCode; }
     void CheckLatestBuild();
 
@@ -62,6 +65,8 @@ public:
     // The two quote books: positions and watch list.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
+    // The progress window of both books' update runs.
+    TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
 
     // Commands (objectName as the member's name).
     QAction *FileExit1;
@@ -147,6 +152,9 @@ private:
     void ActionDetailedCashViewExecute();
     void ActionClearFlagsExecute();
     void ActionRecalculateTotalsExecute();
+    void ActionUpdatePricesExecute();
+    void ActionUpdatePositionPriceExecute();
+    QList<QAction *> PriceUpdateConflicts() const;
     void CreateCashFrame();
     void CreateWatchListFrame();
     void CreateNewsFrame();
