@@ -42,6 +42,7 @@ class TestUpdateRun : public QObject
     TFakeHttpServer *FRates = nullptr;
     TQuoteGrabber *FBook = nullptr;
     TRecordingProgress FProgress;
+    TTableCursor::TEvent FPositionsRule;
 
     QVariant Stored(const QString &AColumn, const QString &ASymbol)
     {
@@ -58,10 +59,23 @@ class TestUpdateRun : public QObject
     }
 
 private slots:
-    void init()
+    void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
         M = &FDb->Module();
+        FPositionsRule = M->FDTablePOSITIONS->BeforePost;
+    }
+    void cleanupTestCase() { FDb.reset(); }
+    void init()
+    {
+        // A fresh fixture in the same database: cursors closed, rows replaced, view filter off.
+        for (TTableCursor *c : M->FDConnection1->Cursors())
+            c->Close();
+        M->FDTablePOSITIONS->BeforePost = FPositionsRule;
+        SetPositionFilter(0);
+        for (const char *table : { "POSITIONS", "PORTFOLIOS", "SYSTEM_SETTINGS" })
+            FDb->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FDb->Exec("SET GENERATOR POSITIONS_GEN TO 0");   // the insert trigger numbers positions from 1
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, DEFAULT_EXCHANGE, CURRENCY_CODE) VALUES (1, 'London', 'L', 'GBP')");
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, DEFAULT_EXCHANGE, CURRENCY_CODE) VALUES (2, 'US', NULL, 'USD')");
         FDb->Exec("INSERT INTO POSITIONS (ID, PORTFOLIO_ID, SYMBOL_, QUANTITY, CURRENCY_CODE) VALUES (1, 1, 'VOD', 100, 'GBp')");
@@ -93,7 +107,6 @@ private slots:
         delete FBook;
         delete FQuotes;
         delete FRates;
-        FDb.reset();
     }
 
     void completedRunWritesEveryPositionInOneTransaction()
