@@ -1206,6 +1206,7 @@ void TFormKivoPorfolioMain::CreateCashFrame()
 {
     // The grids are bound when the data module exists (BindDataSources).
     FrameCash = new TFrameCash(TabSheetCash);
+    FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
     FrameCash->SetCommands(AccountingCashCommands(this));
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
