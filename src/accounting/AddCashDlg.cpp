@@ -31,18 +31,6 @@ T *Named(T *AWidget, const char *AName)
     return AWidget;
 }
 
-// Money of a text; false when it is not a number.
-bool TryMoney(const QString &AText, TMoney &AValue)
-{
-    double d = 0;
-    if (!TryStrToFloat(AText, d))
-        return false;
-    AValue = TMoney::FromDouble(d);
-    return true;
-}
-
-TMoney StrToMoney(const QString &AText) { return TMoney::FromDouble(StrToFloat(AText)); }
-
 // Fixed notation with two decimals, no grouping.
 QString TwoDecimals(TMoney AValue) { return FloatToStr(AValue.ToDouble(), 2); }
 
@@ -247,9 +235,9 @@ void TFormEnterCash::EditGrossExit()
 {
     MemoMessage->hide();
     TMoney gross, tax;
-    if (!TryMoney(EditGross->text(), gross))
+    if (!TryStrToMoney(EditGross->text(), gross))
         gross = TMoney();
-    if (!gross.IsZero() && TryMoney(EditTax->text(), tax)) {
+    if (!gross.IsZero() && TryStrToMoney(EditTax->text(), tax)) {
         EditNet->setText(TwoDecimals(gross - tax));
         ButtonSaveDividend->setEnabled(true);
     }
@@ -259,9 +247,9 @@ void TFormEnterCash::EditNetExit()
 {
     MemoMessage->hide();
     TMoney net, tax;
-    if (!TryMoney(EditNet->text(), net))
+    if (!TryStrToMoney(EditNet->text(), net))
         net = TMoney();
-    if (!net.IsZero() && TryMoney(EditTax->text(), tax)) {
+    if (!net.IsZero() && TryStrToMoney(EditTax->text(), tax)) {
         EditGross->setText(TwoDecimals(net + tax));
         ButtonSaveDividend->setEnabled(true);
     }
@@ -271,7 +259,7 @@ void TFormEnterCash::EditDescriptionExit()
 {
     MemoMessage->hide();
     TMoney amount;
-    ButtonSaveCash->setEnabled(!EditDescription->text().isEmpty() && TryMoney(EditCashAmount->text(), amount) && !amount.IsZero());
+    ButtonSaveCash->setEnabled(!EditDescription->text().isEmpty() && TryStrToMoney(EditCashAmount->text(), amount) && !amount.IsZero());
 }
 
 void TFormEnterCash::ButtonSaveDividendClick()

@@ -32,20 +32,6 @@ T *Named(T *AWidget, const char *AName)
     return AWidget;
 }
 
-bool TryMoney(const QString &AText, TMoney &AValue)
-{
-    double d = 0;
-    if (!TryStrToFloat(AText, d))
-        return false;
-    AValue = TMoney::FromDouble(d);
-    return true;
-}
-
-TMoney StrToMoney(const QString &AText)
-{
-    return TMoney::FromDouble(StrToFloat(AText));
-}
-
 TTableCursor &Positions() { return *DataModulePortfolo->FDTablePOSITIONS; }
 TTableCursor &Portfolios() { return *DataModulePortfolo->FDTablePORTFOLIOS; }
 
@@ -285,7 +271,7 @@ void TFormEnterTransaction::EditCommissionExit()
 void TFormEnterTransaction::UpdateTransactionTotal()
 {
     TMoney amount, commission, tax, total;
-    if (TryMoney(EditAmount->text(), amount) && TryMoney(EditCommission->text(), commission) && TryMoney(EditTax->text(), tax)) {
+    if (TryStrToMoney(EditAmount->text(), amount) && TryStrToMoney(EditCommission->text(), commission) && TryStrToMoney(EditTax->text(), tax)) {
         total = TransactionTotal(ComboBoxTransaction->currentIndex(), amount, commission, tax);
         StaticTextTotal->setText(MoneyText(total));
     }

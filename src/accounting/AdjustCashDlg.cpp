@@ -89,14 +89,14 @@ void TFormAdjustCash::ComboBoxPortfolioSelect()
 
 void TFormAdjustCash::EditCashAmountChange()
 {
-    double value = 0;
+    TMoney value;
     ButtonSaveCash->setEnabled(!Portfolios().IsEmpty() && !EditCashAmount->text().isEmpty()
-                               && TryStrToFloat(EditCashAmount->text(), value) && TMoney::FromDouble(value) != PortfolioCash());
+                               && TryStrToMoney(EditCashAmount->text(), value) && value != PortfolioCash());
 }
 
 void TFormAdjustCash::ButtonSaveCashClick()
 {
     ButtonSaveCash->setEnabled(false);
-    const TMoney balance = TMoney::FromDouble(StrToFloat(EditCashAmount->text()));
+    const TMoney balance = StrToMoney(EditCashAmount->text());
     done(AdjustCashBalance(balance, QDate::currentDate()) ? mrOk : mrCancel);
 }

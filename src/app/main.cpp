@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "store/DataModule.h"
 #include "ui/MainForm.h"
+#include "ui/ImportLogWindow.h"
 #include "ui/MainFormOptions.h"
 #include "ui/MessageBoxes.h"
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     }
     TWidgetMessages messages;
     SetMessageService(&messages);
+    InstallImportLogWindow();
 
     // The main window first (it sets the data folder), then the data module on that folder.
     // The data module outlives the window, whose grids show its cursors.

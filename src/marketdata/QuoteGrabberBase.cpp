@@ -1,10 +1,15 @@
 #include "QuoteGrabberBase.h"
 #include "CurrencyConverter.h"
+#include "HttpClient.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType)
 {
@@ -143,7 +148,7 @@ void TStockQuote::WriteData(bool PricesOnly)
 // ---------------------------------------------------------------- TQuoteGrabberBase
 
 TQuoteGrabberBase::TQuoteGrabberBase(QObject *AOwner)
-    : QObject(AOwner), FCurrencyConverter(new TCurrencyConverter(this))
+    : QObject(AOwner), FCurrencyConverter(new TCurrencyConverter(this)), FRequestTimeoutMs(THttpClient::DefaultTimeoutMs)
 {
 }
 
@@ -257,4 +262,81 @@ void TQuoteGrabberBase::AddLogLine(const QString &ALine) const
 {
     if (FPricesProgressDlg)
         FPricesProgressDlg->AddLogLine(ALine);
+}
+
+// ---------------------------------------------------------------- update run
+
+void TQuoteGrabberBase::SetIdHTTPPrices(THttpClient *AClient)
+{
+    if (FIdHTTPPrices == AClient)
+        return;
+    // Later, not now: a request of the old client may still be waiting further up the stack.
+    if (FIdHTTPPrices)
+        FIdHTTPPrices->deleteLater();
+    FIdHTTPPrices = AClient;
+    if (FIdHTTPPrices) {
+        FIdHTTPPrices->setParent(this);
+        FIdHTTPPrices->SetDefaultTimeout(FRequestTimeoutMs);
+    }
+}
+
+void TQuoteGrabberBase::SetRequestTimeout(int AMs)
+{
+    FRequestTimeoutMs = AMs > 0 ? AMs : THttpClient::DefaultTimeoutMs;
+    if (FIdHTTPPrices)
+        FIdHTTPPrices->SetDefaultTimeout(FRequestTimeoutMs);
+}
+
+void TQuoteGrabberBase::CreateHTTPPrices()
+{
+    if (FIdHTTPPrices)
+        return;
+    auto *client = new THttpClient(this);
+    client->SetDefaultAccept(THttpClient::BrowserAccept);
+    SetIdHTTPPrices(client);
+}
+
+void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
+{
+    if (AInterval == 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(AInterval), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool TQuoteGrabberBase::UpdatePrices()
+{
+    // Requests keep the event loop running, so a second run could be asked for meanwhile.
+    if (FRunning)
+        return false;
+    FRunning = true;
+    struct TRunFlag
+    {
+        bool &Flag;
+        ~TRunFlag() { Flag = false; }
+    } runFlag{ FRunning };
+
+    CreateHTTPPrices();
+    const int count = QuoteCount();
+    if (FPricesProgressDlg)
+        FPricesProgressDlg->StartRun(count);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            WaitWithMessages(FPriceRequestInterval);
+        if (i >= QuoteCount())
+            break;
+        UpdatePrice(Quotes(i));
+        if (FPricesProgressDlg) {
+            if (FPricesProgressDlg->Aborted())
+                return false;
+            FPricesProgressDlg->StepIt();
+        }
+    }
+    if (FPricesProgressDlg)
+        FPricesProgressDlg->FinishRun();
+    SetIdHTTPPrices(nullptr);
+    return true;
 }

@@ -150,6 +150,32 @@ public:
     // Replaces ADest's quotes by copies of this book's.
     void AssignTo(TQuoteGrabberBase *ADest) const;
 
+    // The update run: fetches every quote in book order with progress in PricesProgressDlg. True
+    // when every quote was visited, false when the user stopped the run (or a run was already going).
+    bool UpdatePrices();
+    bool Running() const { return FRunning; }
+    // Makes sure the book has its HTTP client for quote requests.
+    void CreateHTTPPrices();
+    // The book's client for quote requests; null between runs until one is needed. A client handed
+    // in is owned by the book, which releases it at the end of each completed run.
+    THttpClient *IdHTTPPrices() const { return FIdHTTPPrices; }
+    void SetIdHTTPPrices(THttpClient *AClient);
+    // Time-out of each quote request (30 s unless set); applies to the client in use and to later ones.
+    void SetRequestTimeout(int AMs);
+    int RequestTimeout() const { return FRequestTimeoutMs; }
+    // Waits AInterval milliseconds while the event loop keeps running.
+    static void WaitWithMessages(quint32 AInterval);
+
+    // The quote page reader: the quote data of a quote page's body text, cut in two at the quote-type
+    // entry (head before it, tail from it on), and the values read from them by plain text search.
+    static void SplitQuotePageText(const QString &ABodyHtml, QString &AHead, QString &ATail);
+    static QString ExtractValue(const QString &AText, const QString &AKey, const QString &AOpenMarker,
+                                const QString &ACloseMarker);
+    static void ReadQuoteIdentity(const QString &ATail, QString &AName, QString &ASymbol, TInvestmentType &AType);
+    static void ReadQuoteSummary(TStockQuote *AQuote, const QString &ATail, const QString &AHead);
+    static double PageNumber(const QString &AValue);
+    static TDateTime PageDate(const QString &AValue);
+
     // The service symbol of a portfolio symbol under the current portfolio's default exchange.
     static QString ServiceSymbol(const QString &APortfolioSymbol);
     // Base address of the quote pages followed by "/quote/".
@@ -164,6 +190,9 @@ private:
     TCurrencyConverter *FCurrencyConverter;
     TPricesProgress *FPricesProgressDlg = nullptr;
     TQuoteSearch *FSearchTIDNDlg = nullptr;
+    THttpClient *FIdHTTPPrices = nullptr;
+    int FRequestTimeoutMs;
     quint32 FPriceRequestInterval = 0;
     int FAfterPageLoadInterval = 3000;
+    bool FRunning = false;
 };

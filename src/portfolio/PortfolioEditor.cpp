@@ -88,9 +88,7 @@ bool DeleteCurrentPortfolio()
     if (Messages().MessageDlg(QStringLiteral("Confirm that you want to delete Portfolio: ") + name,
                               TMsgDlgType::Warning, mbYes | mbCancel) != mrYes)
         return false;
-    // The before-delete rule removes the portfolio's positions first, also those the view filter
-    // hides; all of it goes or none.
-    TAllPositionsGuard allPositions;
+    // The before-delete rule removes the portfolio's positions first; all of it goes or none.
     TTransactionGuard transaction(dm.FDConnection1);
     portfolios.Delete();
     transaction.Commit();

@@ -148,9 +148,7 @@ void TField::SetAsString(const QString &AValue)
         return;
     }
     if (d.Kind == TFieldKind::Date) {
-        QDate date = QLocale().toDate(t, QLocale::ShortFormat);
-        if (!date.isValid())
-            date = QDate::fromString(t, Qt::ISODate);
+        const QDate date = StrToDateOrInvalid(t);
         if (!date.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(AValue));
         SetAsDate(date);
@@ -461,6 +459,7 @@ void TTableCursor::Close()
     if (!FActive)
         return;
     FActive = false;
+    FStale = false;
     FState = TDataSetState::Inactive;
     FRows.clear();
     FBuffer.clear();
@@ -480,8 +479,9 @@ void TTableCursor::Refresh()
     Requery(true);
 }
 
-void TTableCursor::Requery(bool AKeepPosition)
+void TTableCursor::Requery(bool AKeepPosition, bool ASilent)
 {
+    FStale = false;
     QVariantList keepKey;
     if (AKeepPosition && FCurrent >= 0)
         keepKey = KeyValues(FRows[FCurrent]);
@@ -523,9 +523,14 @@ void TTableCursor::Requery(bool AKeepPosition)
         Q_UNUSED(keys);
     }
     Q_UNUSED(keepRow);
-    FCurrent = -2;   // forces the change notifications
-    NotifyReset();
-    SetCurrent(target, true);
+    if (ASilent) {
+        // Read on demand: the change was announced when the cursor went stale.
+        FCurrent = target;
+    } else {
+        FCurrent = -2;   // forces the change notifications
+        NotifyReset();
+        SetCurrent(target, true);
+    }
     FBof = true;
     FEof = FRows.isEmpty();
 }
@@ -581,7 +586,7 @@ void TTableCursor::SetCurrent(int ARow, bool AForceNotify)
     FCurrent = ARow;
     if (!changed && !AForceNotify)
         return;
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit CurrentRowChanged(FCurrent);
@@ -589,9 +594,14 @@ void TTableCursor::SetCurrent(int ARow, bool AForceNotify)
     NotifyDetails();
 }
 
+bool TTableCursor::ControlsSuppressed() const
+{
+    return FDisableCount > 0 || (FMaster && FMaster->ControlsSuppressed());
+}
+
 void TTableCursor::NotifyRow(int ARow)
 {
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit RowChanged(ARow);
@@ -599,7 +609,7 @@ void TTableCursor::NotifyRow(int ARow)
 
 void TTableCursor::NotifyReset()
 {
-    if (FDisableCount > 0)
+    if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit RowsReset();
@@ -607,11 +617,22 @@ void TTableCursor::NotifyReset()
 
 void TTableCursor::EnableControls()
 {
-    if (FDisableCount > 0 && --FDisableCount == 0 && FPendingReset) {
+    if (FDisableCount > 0 && --FDisableCount == 0)
+        FlushPendingNotifications();
+}
+
+void TTableCursor::FlushPendingNotifications()
+{
+    if (ControlsSuppressed())
+        return;
+    if (FPendingReset) {
         FPendingReset = false;
         emit RowsReset();
-        emit CurrentRowChanged(FCurrent);
+        emit CurrentRowChanged(CurrentRow());
+        emit DataChanged();
     }
+    for (TTableCursor *d : std::as_const(FDetails))
+        d->FlushPendingNotifications();
 }
 
 void TTableCursor::NotifyDetails()
@@ -626,10 +647,34 @@ void TTableCursor::MasterChanged()
         return;
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         Cancel();
-    const QVariantList values = MasterValues();
-    if (values == FLastMasterValues && !values.isEmpty())
-        return;
-    Requery(false);
+    if (!FStale && !FMaster->FStale) {
+        const QVariantList values = MasterValues();
+        if (values == FLastMasterValues && !values.isEmpty())
+            return;
+    }
+    MarkStale();
+}
+
+// Followers re-read lazily: a walk over the master that never looks at them costs nothing.
+void TTableCursor::MarkStale()
+{
+    FStale = true;
+    if (ControlsSuppressed()) {
+        FPendingReset = true;
+    } else {
+        // Listeners that want the rows pull them, which re-reads the cursor then.
+        emit RowsReset();
+        emit DataChanged();
+    }
+    for (TTableCursor *d : std::as_const(FDetails))
+        if (d->FActive)
+            d->MarkStale();
+}
+
+void TTableCursor::EnsureFresh() const
+{
+    if (FStale && FActive)
+        const_cast<TTableCursor *>(this)->Requery(false, true);
 }
 
 void TTableCursor::CheckBrowseMode()
@@ -641,6 +686,7 @@ void TTableCursor::CheckBrowseMode()
 void TTableCursor::First()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     SetCurrent(FRows.isEmpty() ? -1 : 0);
     FBof = true;
@@ -650,6 +696,7 @@ void TTableCursor::First()
 void TTableCursor::Last()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     SetCurrent(FRows.size() - 1);
     FEof = true;
@@ -659,6 +706,7 @@ void TTableCursor::Last()
 void TTableCursor::Next()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     if (FCurrent >= 0 && FCurrent < FRows.size() - 1) {
         SetCurrent(FCurrent + 1);
@@ -672,6 +720,7 @@ void TTableCursor::Next()
 void TTableCursor::Prior()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     if (FCurrent > 0) {
         SetCurrent(FCurrent - 1);
@@ -685,6 +734,7 @@ void TTableCursor::Prior()
 void TTableCursor::MoveToRow(int ARow)
 {
     CheckActive();
+    EnsureFresh();
     if (ARow < 0 || ARow >= FRows.size())
         return;
     if (ARow != FCurrent)
@@ -696,6 +746,7 @@ void TTableCursor::MoveToRow(int ARow)
 bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     const QStringList fields = SplitFields(AFields);
     QVector<int> cols;
@@ -729,6 +780,7 @@ bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
 
 QVariant TTableCursor::BufferValue(int AField) const
 {
+    EnsureFresh();
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         return FBuffer[AField];
     if (FCurrent >= 0 && FCurrent < FRows.size())
@@ -745,6 +797,7 @@ void TTableCursor::SetBufferValue(int AField, const QVariant &AValue)
 
 QVariant TTableCursor::RowValue(int ARow, int AField) const
 {
+    EnsureFresh();
     if (ARow == FCurrent && (FState == TDataSetState::Edit || FState == TDataSetState::Insert))
         return FBuffer[AField];
     if (ARow < 0 || ARow >= FRows.size() || AField < 0 || AField >= FFieldDefs.size())
@@ -763,6 +816,7 @@ void TTableCursor::SetState(TDataSetState AState)
 void TTableCursor::Edit()
 {
     CheckActive();
+    EnsureFresh();
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         return;
     if (FRows.isEmpty()) {
@@ -777,6 +831,7 @@ void TTableCursor::Edit()
 void TTableCursor::Insert()
 {
     CheckActive();
+    EnsureFresh();
     CheckBrowseMode();
     FBuffer = TRow(FFieldDefs.size());
     FModified = QVector<bool>(FFieldDefs.size(), false);
@@ -874,6 +929,37 @@ void TTableCursor::PostInsert()
     emit StateChanged();
 }
 
+// "K1 = ? AND K2 IS NULL ..." for the update key of ARow; the values to bind are appended.
+QString TTableCursor::KeyCondition(const TRow &ARow, QVariantList &AValues) const
+{
+    const QStringList keys = KeyFields();
+    if (keys.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
+    QStringList where;
+    for (const QString &k : keys) {
+        const int i = FieldIndex(k);
+        if (ARow[i].isNull()) {
+            where << k + QStringLiteral(" IS NULL");
+        } else {
+            where << k + QStringLiteral(" = ?");
+            AValues << ARow[i];
+        }
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+int TTableCursor::ExecWrite(const QString &ASql, const QVariantList &AValues)
+{
+    QSqlQuery q(FConnection->Db());
+    if (!q.prepare(ASql))
+        RaiseSqlError(Name(), q.lastError());
+    for (int i = 0; i < AValues.size(); ++i)
+        q.bindValue(i, AValues[i]);
+    if (!q.exec())
+        RaiseSqlError(Name(), q.lastError());
+    return q.numRowsAffected();
+}
+
 void TTableCursor::PostEdit()
 {
     const TRow &old = FRows[FCurrent];
@@ -888,29 +974,9 @@ void TTableCursor::PostEdit()
         values << FBuffer[i];
     }
     if (!sets.isEmpty()) {
-        const QStringList keys = KeyFields();
-        if (keys.isEmpty())
-            throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
-        QStringList where;
-        for (const QString &k : keys) {
-            const int i = FieldIndex(k);
-            if (old[i].isNull()) {
-                where << k + QStringLiteral(" IS NULL");
-            } else {
-                where << k + QStringLiteral(" = ?");
-                values << old[i];
-            }
-        }
         const QString sql = QStringLiteral("UPDATE ") + FTableName + QStringLiteral(" SET ")
-            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        QSqlQuery q(FConnection->Db());
-        if (!q.prepare(sql))
-            RaiseSqlError(Name(), q.lastError());
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            RaiseSqlError(Name(), q.lastError());
-        if (q.numRowsAffected() == 0)
+            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + KeyCondition(old, values);
+        if (ExecWrite(sql, values) == 0)
             throw EDatabaseError(QStringLiteral("%1: Record not found or changed by another user").arg(Name()));
     }
     const TRow row = FBuffer;
@@ -933,6 +999,7 @@ void TTableCursor::PostEdit()
 void TTableCursor::Delete()
 {
     CheckActive();
+    EnsureFresh();
     if (FState == TDataSetState::Insert) {
         Cancel();
         return;
@@ -952,28 +1019,9 @@ void TTableCursor::Delete()
             guard->Commit();
         return;
     }
-    const QStringList keys = KeyFields();
-    if (keys.isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
-    const TRow &row = FRows[FCurrent];
-    QStringList where;
     QVariantList values;
-    for (const QString &k : keys) {
-        const int i = FieldIndex(k);
-        if (row[i].isNull()) {
-            where << k + QStringLiteral(" IS NULL");
-        } else {
-            where << k + QStringLiteral(" = ?");
-            values << row[i];
-        }
-    }
-    QSqlQuery q(FConnection->Db());
-    if (!q.prepare(QStringLiteral("DELETE FROM ") + FTableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))))
-        RaiseSqlError(Name(), q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        RaiseSqlError(Name(), q.lastError());
+    const QString where = KeyCondition(FRows[FCurrent], values);
+    ExecWrite(QStringLiteral("DELETE FROM ") + FTableName + QStringLiteral(" WHERE ") + where, values);
     if (guard)
         guard->Commit();
     FRows.remove(FCurrent);

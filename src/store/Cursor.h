@@ -80,6 +80,8 @@ public:
     TTableCursor *Master() const { return FMaster; }
     void SetUpdateKey(const QString &AFields);
     void SetGenerator(const QString &AGenerator, const QString &AKeyField = QStringLiteral("ID"));
+    // The key column a generator fills for new rows, or empty.
+    QString GeneratorKey() const { return FGenerator.isEmpty() ? QString() : FGeneratorKey; }
     void SetFilter(const QString &AFilter) { FFilter = AFilter; }
     QString Filter() const { return FFilter; }
     void SetFiltered(bool AFiltered) { FFiltered = AFiltered; }
@@ -94,16 +96,16 @@ public:
     void Refresh();   // re-reads the rows and keeps the current row by its key
 
     // Navigation
-    int RecordCount() const { return FRows.size(); }
-    bool IsEmpty() const { return FRows.isEmpty(); }
-    int CurrentRow() const { return FCurrent; }   // -1 when empty
+    int RecordCount() const { EnsureFresh(); return FRows.size(); }
+    bool IsEmpty() const { EnsureFresh(); return FRows.isEmpty(); }
+    int CurrentRow() const { EnsureFresh(); return FCurrent; }   // -1 when empty
     void First();
     void Last();
     void Next();
     void Prior();
     void MoveToRow(int ARow);
-    bool Eof() const { return FEof; }
-    bool Bof() const { return FBof; }
+    bool Eof() const { EnsureFresh(); return FEof; }
+    bool Bof() const { EnsureFresh(); return FBof; }
     bool Locate(const QString &AFields, const QVariantList &AValues);
     bool Locate(const QString &AField, const QVariant &AValue) { return Locate(AField, QVariantList{ AValue }); }
 
@@ -148,7 +150,11 @@ private:
     using TRow = QVector<QVariant>;
 
     void MasterChanged();
-    void Requery(bool AKeepPosition);
+    void Requery(bool AKeepPosition, bool ASilent = false);
+    void MarkStale();
+    void EnsureFresh() const;
+    bool ControlsSuppressed() const;
+    void FlushPendingNotifications();
     void BuildFields();
     QVariantList MasterValues() const;
     QString SelectSql() const;
@@ -165,6 +171,8 @@ private:
     void SetState(TDataSetState AState);
     void CheckActive() const;
     void CheckEditing() const;
+    QString KeyCondition(const TRow &ARow, QVariantList &AValues) const;
+    int ExecWrite(const QString &ASql, const QVariantList &AValues);   // rows affected
     void PostInsert();
     void PostEdit();
     QVariant BufferValue(int AField) const;
@@ -202,4 +210,5 @@ private:
     QVector<bool> FModified;
     int FDisableCount = 0;
     bool FPendingReset = false;
+    bool FStale = false;
 };

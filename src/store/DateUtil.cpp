@@ -30,3 +30,25 @@ QDateTime DateTimeToQDateTime(TDateTime AValue)
 
 TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
 TDateTime Today() { return DateToDateTime(QDate::currentDate()); }
+
+QDate StrToDateOrInvalid(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return QDate();
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    // Single letters parse one or two digits.
+    format.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QStringLiteral("MM"), QStringLiteral("M"));
+    QString longYear = format;
+    if (!longYear.contains(QStringLiteral("yyyy")))
+        longYear.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    QDate d = QLocale().toDate(text, longYear);
+    if (!d.isValid() && format != longYear) {
+        d = QLocale().toDate(text, format);
+        if (d.isValid() && d.year() < 1950)
+            d = d.addYears(100);   // Qt reads two-digit years as 19xx; take 1950..2049
+    }
+    if (!d.isValid())
+        d = QDate::fromString(text, Qt::ISODate);
+    return d;
+}

@@ -11,3 +11,7 @@ QDate DateTimeToDate(TDateTime AValue);
 QDateTime DateTimeToQDateTime(TDateTime AValue);
 TDateTime Now();
 TDateTime Today();
+
+// A date typed or stored in the user's short date format. Days and months may have one or two
+// digits and years two or four; ISO dates (2024-05-01) are accepted too. Invalid when unreadable.
+QDate StrToDateOrInvalid(const QString &AText);

@@ -132,6 +132,8 @@ void TCursorModel::CursorReset()
 {
     beginResetModel();
     endResetModel();
+    if (FView)
+        CursorCurrentChanged(FCursor->CurrentRow());
 }
 
 void TCursorModel::CursorRowChanged(int ARow)

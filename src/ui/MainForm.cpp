@@ -8,9 +8,12 @@
 #include "CursorModel.h"
 #include "UiHelpers.h"
 #include "marketdata/CurrencyConverter.h"
+#include "marketdata/PriceWriteBack.h"
+#include "marketdata/QuoteGrabber.h"
+#include "marketdata/UpdatePricesProgressDlg.h"
 #include "portfolio/PortfolioEditor.h"
-#include "marketdata/QuoteGrabberBase.h"
 #include "store/Backup.h"
+#include "store/DataRestoreDlg.h"
 #include "store/DataModule.h"
 #include "store/ErrorReport.h"
 #include "store/Errors.h"
@@ -78,18 +81,9 @@ QIcon CommandIcon(const TIconName &AName, bool AUseTheme)
     return AUseTheme ? QIcon::fromTheme(QLatin1String(AName.Theme), bundled) : bundled;
 }
 
-// A quote book that cannot fetch yet: every fetch leaves the quote unchanged. Seam: replaced by the
-// quote service client's book (TQuoteGrabber) when it exists.
-class TQuoteBookWithoutService : public TQuoteGrabberBase
-{
-public:
-    using TQuoteGrabberBase::TQuoteGrabberBase;
-    void UpdatePrice(TStockQuote *) override {}
-};
-
 TQuoteGrabberBase *CreateQuoteBook(const QString &AName, const QString &AFriendlyName, TTableCursor *ADataSet, QObject *AOwner)
 {
-    TQuoteGrabberBase *book = new TQuoteBookWithoutService(AOwner);
+    TQuoteGrabberBase *book = new TQuoteGrabber(AOwner);
     book->setObjectName(AName);
     book->setProperty("FriendlyName", AFriendlyName);
     book->SetDataSet(ADataSet);
@@ -203,7 +197,7 @@ void TFormKivoPorfolioMain::CreateActions()
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
     ActionReports = MakeAction(QStringLiteral("ActionReports"), QStringLiteral("Reports..."), QStringLiteral("Show Reports dialog"), file, false);
     ActionRestoreData = MakeAction(QStringLiteral("ActionRestoreData"), QStringLiteral("Restore from Backup"),
-                                   QStringLiteral("Restore the data file from a backup"), file, false);
+                                   QStringLiteral("Restore the data file from a backup"), file, true);
     connect(ActionRestoreData, &QAction::triggered, this, [this] { RunCommand([this] { ActionRestoreDataExecute(); }); });
     ActionPreferences = MakeAction(QStringLiteral("ActionPreferences"), QStringLiteral("Preferences..."), QString(), edit, false);
     connect(ActionPreferences, &QAction::triggered, this, [this] { RunCommand([this] { ActionPreferencesExecute(); }); });
@@ -220,8 +214,9 @@ void TFormKivoPorfolioMain::CreateActions()
     connect(ActionDetailedCashView, &QAction::triggered, this, [this] { RunCommand([this] { ActionDetailedCashViewExecute(); }); });
     ActionAdjustCashBalance = MakeAction(QStringLiteral("ActionAdjustCashBalance"), QStringLiteral("Adjust Cash balance"), QString(), portfolio, false);
     ActionUpdatePrices = MakeAction(QStringLiteral("ActionUpdatePrices"), QStringLiteral("Update Prices"),
-                                    QStringLiteral("Update Prices and Data"), portfolio, false);
+                                    QStringLiteral("Update Prices and Data"), portfolio, true);
     ActionUpdatePrices->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(ActionUpdatePrices, &QAction::triggered, this, [this] { RunCommand([this] { ActionUpdatePricesExecute(); }); });
     ActionRecalculateTotals = MakeAction(QStringLiteral("ActionRecalculateTotals"), QStringLiteral("Recalculate Totals"),
                                          QStringLiteral("Recalculate portfolio value totals"), portfolio, true);
     connect(ActionRecalculateTotals, &QAction::triggered, this, [this] { RunCommand([this] { ActionRecalculateTotalsExecute(); }); });
@@ -231,7 +226,8 @@ void TFormKivoPorfolioMain::CreateActions()
                                       QStringLiteral("Add a new transaction"), position, false);
     ActionAddTransaction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     ActionDeletePosition = MakeAction(QStringLiteral("ActionDeletePosition"), QStringLiteral("Delete Position..."), QString(), position, false);
-    ActionUpdatePositionPrice = MakeAction(QStringLiteral("ActionUpdatePositionPrice"), QStringLiteral("Update Price data"), QString(), position, false);
+    ActionUpdatePositionPrice = MakeAction(QStringLiteral("ActionUpdatePositionPrice"), QStringLiteral("Update Price data"), QString(), position, true);
+    connect(ActionUpdatePositionPrice, &QAction::triggered, this, [this] { RunCommand([this] { ActionUpdatePositionPriceExecute(); }); });
     ActionPositionProperties = MakeAction(QStringLiteral("ActionPositionProperties"), QStringLiteral("Position Properties... "), QString(), position, false);
     ActionDeleteTransaction = MakeAction(QStringLiteral("ActionDeleteTransaction"), QStringLiteral("Delete Transaction"), QString(), position, false);
     ActionRecalculateTransafctionTotals = MakeAction(QStringLiteral("ActionRecalculateTransafctionTotals"),
@@ -588,10 +584,15 @@ void TFormKivoPorfolioMain::FormShow()
     OpenDatabase();
     RestoreState();
     LoadQuoteBooks();
+    UpdateTotalsOrReportRates();
+}
+
+void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
+{
     try {
         UpdateTotals();
     } catch (const ERatesUnavailable &e) {
-        // An offline start keeps what it has; the totals can be recalculated once rates come.
+        // Offline, the program keeps what it has; the totals can be recalculated once rates come.
         statusBar()->showMessage(e.Message());
     }
 }
@@ -685,13 +686,17 @@ void TFormKivoPorfolioMain::BindDataSources()
 void TFormKivoPorfolioMain::CreateQuoteBooks()
 {
     TDataModulePortfolo &m = *DataModulePortfolo;
-    // Seam: the progress and search dialogs are handed to both books when they exist.
+    // Seam: the search dialog is handed to both books when it exists.
     delete QuoteGrabber;
     delete WatchListGrabber;
     QuoteGrabber = CreateQuoteBook(QStringLiteral("QuoteGrabber"), QStringLiteral("Portfolios Prices update"),
                                    m.FDTablePOSITIONS, this);
     WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
                                        m.FDTableWATCHLIST, this);
+    if (!FormUpdatePricesProgressDlg)
+        FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
+    QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     // The portfolio book converts into the current portfolio's currency.
     connect(&m, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
@@ -913,6 +918,77 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
     ALabel->setPalette(palette);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Prices
+
+QList<QAction *> TFormKivoPorfolioMain::PriceUpdateConflicts() const
+{
+    // Commands that change the book, the positions or the totals while a run or write-back works.
+    return { ActionUpdatePrices, ActionUpdatePositionPrice, ActionAddPortfolio, ActionDeletePortfolio,
+             ActionAddTransaction, ActionDeletePosition, ActionPositionProperties, ActionReports,
+             ActionRecalculateTotals };
+}
+
+void TFormKivoPorfolioMain::ActionUpdatePricesExecute()
+{
+    if (!QuoteGrabber)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore
+    {
+        TFormKivoPorfolioMain *Form;
+        ~TRestore()
+        {
+            for (QAction *a : Form->PriceUpdateConflicts())
+                Form->EnableCommand(a, true);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{ this };
+    for (QAction *a : PriceUpdateConflicts())
+        a->setEnabled(false);
+    if (QuoteGrabber->UpdatePrices())
+        WritePortfolioPrices(false);
+}
+
+void TFormKivoPorfolioMain::ActionUpdatePositionPriceExecute()
+{
+    if (!QuoteGrabber || DataModulePortfolo->FDTablePOSITIONS->IsEmpty())
+        return;
+    struct TRestore
+    {
+        TFormKivoPorfolioMain *Form;
+        ~TRestore()
+        {
+            for (QAction *a : Form->PriceUpdateConflicts())
+                Form->EnableCommand(a, true);
+        }
+    } restore{ this };
+    for (QAction *a : PriceUpdateConflicts())
+        a->setEnabled(false);
+    QuoteGrabber->UpdatePrice();
+}
+
+void TFormKivoPorfolioMain::WritePortfolioPrices(bool PricesOnly)
+{
+    for (QAction *a : { ActionUpdatePrices, ActionUpdatePositionPrice, ActionAddPortfolio, ActionAddTransaction,
+                        ActionDeletePosition, ActionReports })
+        a->setEnabled(false);
+    PageControlSummaryTransactions->setCurrentIndex(0);
+    struct TFinish
+    {
+        TFormKivoPorfolioMain *Form;
+        ~TFinish()
+        {
+            for (QAction *a : { Form->ActionUpdatePrices, Form->ActionAddPortfolio, Form->ActionAddTransaction,
+                                Form->ActionDeletePosition, Form->ActionUpdatePositionPrice, Form->ActionReports })
+                Form->EnableCommand(a, true);
+            // The totals follow the new prices also when the write-back stopped part way.
+            RunCommand([this] { Form->UpdateTotals(); });
+        }
+    } finish{ this };
+    WriteQuotesToPositions(*QuoteGrabber, PricesOnly);
+}
+
 void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
 {
     FLocalCurrencyCode = ACode;
@@ -1087,7 +1163,12 @@ void TFormKivoPorfolioMain::BindWatchListMenuItems(QAction *AAddWatchItem, QActi
 
 void TFormKivoPorfolioMain::ActionRestoreDataExecute()
 {
-    // Seam: the restore dialog; on its Yes result, OpenDatabase.
+    if (ShowFormModal<TFormRestoreFromBackup>() != mrYes)
+        return;
+    OpenDatabase();
+    // The restore closed every cursor: the watch list and the books and totals come back too.
+    LoadQuoteBooks();
+    UpdateTotalsOrReportRates();
 }
 
 void TFormKivoPorfolioMain::ActionPreferencesExecute()
@@ -1140,6 +1221,7 @@ void TFormKivoPorfolioMain::CreateCashFrame()
 {
     // The grids are bound when the data module exists (BindDataSources).
     FrameCash = new TFrameCash(TabSheetCash);
+    FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
     FrameCash->SetCommands(AccountingCashCommands(this));
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,

@@ -19,6 +19,7 @@ class QToolBar;
 class QWebEngineView;
 class TCursorModel;
 class TDBGridCellPainter;
+class TFormUpdatePricesProgressDlg;
 class TFrameCash;
 class TQuoteGrabberBase;
 
@@ -39,6 +40,8 @@ public:
     void OpenDatabase();
     void UpdateTotals();
     void ApplyLocalCurrencyCode(const QString &ACode);
+    // Writes the portfolio book's quotes into every position in one transaction, then the totals.
+    void WritePortfolioPrices(bool PricesOnly);
     QString LocalCurrencyCode() const { return FLocalCurrencyCode; }
     void CheckLatestBuild();
 
@@ -59,6 +62,8 @@ public:
     // The two quote books: positions and watch list.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
+    // The progress window of both books' update runs.
+    TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
 
     // Commands (objectName as the member's name).
     QAction *FileExit1;
@@ -112,6 +117,7 @@ private:
     void CreateQuoteBooks();
     void RestoreState();
     void LoadQuoteBooks();
+    void UpdateTotalsOrReportRates();
     int ShowNagForm();
     void ShowOptionsOnCurrencyPage();
     bool FormCloseQuery();
@@ -143,6 +149,9 @@ private:
     void ActionDetailedCashViewExecute();
     void ActionClearFlagsExecute();
     void ActionRecalculateTotalsExecute();
+    void ActionUpdatePricesExecute();
+    void ActionUpdatePositionPriceExecute();
+    QList<QAction *> PriceUpdateConflicts() const;
     void CreateCashFrame();
     void CreateWatchListFrame();
     void CreateNewsFrame();

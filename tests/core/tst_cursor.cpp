@@ -108,6 +108,29 @@ private slots:
         QCOMPARE(Symbols(), (QStringList{ "AAA", "BBB" }));
     }
 
+    void followersWaitWhileTheMasterWalks()
+    {
+        AddPortfolio("A");
+        AddPosition("AAA", "a", 1);
+        AddPosition("BBB", "b", 1);
+        TTableCursor &pos = *M->FDTablePOSITIONS, &t = *M->FDTableTRANSACTIONS;
+        t.Append();
+        t.FieldByName("QUANTITY").SetAsFloat(5);
+        t.Post();
+        QSignalSpy resets(&t, &TTableCursor::RowsReset);
+        M->FDTablePORTFOLIOS->DisableControls();
+        for (pos.First(); !pos.Eof(); pos.Next()) {
+        }
+        QCOMPARE(resets.count(), 0);
+        M->FDTablePORTFOLIOS->EnableControls();
+        QCOMPARE(resets.count(), 1);
+        // Read on demand: the follower shows the current position's rows.
+        QCOMPARE(t.RecordCount(), 1);
+        pos.First();
+        QCOMPARE(t.RecordCount(), 0);
+        QCOMPARE(t.FieldByName("QUANTITY").IsNull(), true);
+    }
+
     void indexOrderByName()
     {
         AddPortfolio("P");

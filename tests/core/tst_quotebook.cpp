@@ -64,10 +64,20 @@ class TestQuoteBook : public QObject
     }
 
 private slots:
-    void init()
+    void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
         M = &FDb->Module();
+    }
+    void cleanupTestCase() { FDb.reset(); }
+    void init()
+    {
+        // A fresh fixture in the same database: cursors closed, rows replaced.
+        for (TTableCursor *c : M->FDConnection1->Cursors())
+            c->Close();
+        for (const char *table : { "POSITIONS", "PORTFOLIOS", "WATCH_LIST", "SYSTEM_SETTINGS" })
+            FDb->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FDb->Exec("SET GENERATOR POSITIONS_GEN TO 0");   // the insert trigger numbers positions from 1
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, DEFAULT_EXCHANGE, CURRENCY_CODE) VALUES (1, 'London', 'L LSE', 'GBP')");
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, DEFAULT_EXCHANGE, CURRENCY_CODE) VALUES (2, 'US', NULL, 'USD')");
         FDb->Exec("INSERT INTO POSITIONS (ID, PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY, PE, NOTES, SECTOR, INVESTMENT_TYPE, COUNTRY) "
@@ -89,7 +99,6 @@ private slots:
     {
         delete FBook;
         delete FRates;
-        FDb.reset();
     }
 
     void readsIdentityFromRow_data()

@@ -1,0 +1,241 @@
+#include "FakeHttpServer.h"
+#include "TestDatabase.h"
+#include "marketdata/HttpClient.h"
+#include "marketdata/QuoteGrabber.h"
+#include "store/Settings.h"
+#include <QtTest>
+
+namespace {
+class TLog : public TPricesProgress
+{
+public:
+    QStringList Lines;
+    void StartRun(int) override {}
+    void AddLogLine(const QString &ALine) override { Lines << ALine; }
+    void StepIt() override {}
+    bool Aborted() const override { return false; }
+    void FinishRun() override {}
+};
+
+const QByteArray LondonReply = R"({"optionChain":{"result":[{"underlyingSymbol":"VOD.L","expirationDates":[],
+  "quote":{"language":"en-US","quoteType":"EQUITY","currency":"GBp","longName":"Vodafone Group Public Limited Company",
+  "shortName":"VODAFONE GROUP","regularMarketPrice":72,"regularMarketChange":-1,"regularMarketVolume":45123456,
+  "priceToBook":0.35,"epsTrailingTwelveMonths":-5,"trailingAnnualDividendYield":0.035,"marketCap":19283000000,
+  "earningsTimestamp":1585612800,"symbol":"VOD.L"}}],"error":null}})";
+const QByteArray USReply = R"({"optionChain":{"result":[{"underlyingSymbol":"AAPL",
+  "quote":{"quoteType":"EQUITY","currency":"USD","shortName":"Apple Inc.","regularMarketPrice":1.8932E2,
+  "regularMarketChange":5.9545966E-4,"regularMarketVolume":5.1E7,"trailingPE":29.5,"forwardPE":2.7E1,"priceToBook":45.1,
+  "epsTrailingTwelveMonths":6.43,"epsForward":7.1,"trailingAnnualDividendYield":0.0051,"marketCap":2950000000000,
+  "symbol":"AAPL"}}],"error":null}})";
+const QByteArray ErrorObject = R"({"finance":{"result":null,"error":{"code":"Unauthorized","description":"User is unable to access this feature"}}})";
+} // namespace
+
+// The quote service client against fake primary and fallback hosts.
+class TestQuoteClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestDatabase> FDb;
+    TFakeHttpServer *FPrimary = nullptr;
+    TFakeHttpServer *FFallback = nullptr;
+    TQuoteGrabber *FBook = nullptr;
+    TLog FLog;
+
+    TStockQuote *Quote(const QString &ASymbol, const QString &ACurrency = "GBP")
+    {
+        TStockQuote *q = FBook->QuoteAdd(ASymbol, itEquity, "GBP");
+        q->CurrencyCode = ACurrency;
+        return q;
+    }
+    static QString Path(const QString &ASymbol) { return "/v7/finance/options/" + ASymbol; }
+
+private slots:
+    void initTestCase()
+    {
+        FDb = std::make_unique<TTestDatabase>();
+        FDb->Module().FDTableSETTINGS->Open();
+    }
+    void cleanupTestCase() { FDb.reset(); }
+    void init()
+    {
+        FPrimary = new TFakeHttpServer(this);
+        FFallback = new TFakeHttpServer(this);
+        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FPrimary->BaseUrl());
+        WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, FFallback->BaseUrl() + "/alt");
+        FBook = new TQuoteGrabber(this);
+        FBook->SetPricesProgressDlg(&FLog);
+        FBook->SetRequestTimeout(300);
+        FLog.Lines.clear();
+    }
+    void cleanup()
+    {
+        delete FBook;
+        delete FPrimary;
+        delete FFallback;
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void londonShareInPence()
+    {
+        FPrimary->SetReply(Path("VOD.L"), TFakeReply::Json(LondonReply));
+        TStockQuote *q = Quote("VOD.L");
+        q->Sector = "kept";
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QCOMPARE(q->InvestmentType, itEquity);
+        QCOMPARE(q->SecurityName, QStringLiteral("Vodafone Group Public Limited Company"));
+        QCOMPARE(q->Price, 72.0);
+        QCOMPARE(q->Change, -1.0);
+        QCOMPARE(q->Volume, 45123456.0);
+        QCOMPARE(q->PE, 0.0);
+        QCOMPARE(q->FwdPE, 0.0);
+        QCOMPARE(q->FwdEPS, 0.0);
+        QCOMPARE(q->EPS, -5.0);
+        QCOMPARE(q->PBook, 0.35);
+        QCOMPARE(q->MkCap, 19283.0);
+        QCOMPARE(q->FYear, DateToDateTime(QDate(2020, 3, 31)));
+        QCOMPARE(q->CurrencyCode, QStringLiteral("GBp"));
+        QCOMPARE(q->Sector, QStringLiteral("kept"));
+        // The first update still held GBP: no pence factor; the next one, holding GBp, has it.
+        QCOMPARE(q->DivYield, 3.5);
+        FBook->UpdatePrice(q);
+        QCOMPARE(q->DivYield, 350.0);
+        QCOMPARE(FLog.Lines.last(), QStringLiteral("VOD.L Price 72 Change -1"));
+        QCOMPARE(FPrimary->RequestCount(), 2);
+        QCOMPARE(FFallback->RequestCount(), 0);
+        // Quote requests ask like a browser.
+        const TFakeRequest &seen = FPrimary->Requests().last();
+        QCOMPARE(seen.Headers.value("accept"), THttpClient::BrowserAccept);
+        QVERIFY(seen.Headers.value("user-agent").startsWith("Mozilla/5.0"));
+    }
+
+    void usShareWithExponentsAndLargeCap()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        FPrimary->SetReply(Path("AAPL"), TFakeReply::Json(USReply));
+        TStockQuote *q = Quote("AAPL", "USD");
+        q->FYear = 43000;
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QCOMPARE(q->SecurityName, QStringLiteral("Apple Inc."));
+        QCOMPARE(q->Price, 189.32);
+        QCOMPARE(q->Change, 5.9545966e-4);
+        QCOMPARE(q->Volume, 51000000.0);
+        QCOMPARE(q->FwdPE, 27.0);
+        QCOMPARE(q->MkCap, 2950000.0);
+        QCOMPARE(q->DivYield, 0.51);
+        QCOMPARE(q->FYear, 0.0);
+        QCOMPARE(FLog.Lines.last(), QStringLiteral("AAPL Price 189,32 Change 0,00059545966"));
+    }
+
+    void namesAndKinds_data()
+    {
+        QTest::addColumn<QByteArray>("quote");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("null long name") << QByteArray(R"("longName":null,"shortName":"Short","quoteType":"ETF")") << "" << int(itETF);
+        QTest::newRow("short name only") << QByteArray(R"("shortName":"Short","quoteType":"MUTUALFUND")") << "Short" << int(itMutualFund);
+        QTest::newRow("index") << QByteArray(R"("longName":"FTSE 100","quoteType":"INDEX")") << "FTSE 100" << int(itUnknown);
+        QTest::newRow("currency kind") << QByteArray(R"("longName":"GBP/USD","quoteType":"CURRENCY")") << "GBP/USD" << int(itUnknown);
+        QTest::newRow("future") << QByteArray(R"("longName":"Crude","quoteType":"FUTURE")") << "Crude" << int(itFuture);
+        QTest::newRow("null kind") << QByteArray(R"("longName":"X","quoteType":null)") << "X" << int(itUnknown);
+        QTest::newRow("lower-case kind") << QByteArray(R"("longName":"X","quoteType":"equity")") << "X" << int(itUnknown);
+    }
+    void namesAndKinds()
+    {
+        QFETCH(QByteArray, quote);
+        FPrimary->SetReply(Path("X"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"currency":"USD","regularMarketPrice":"12.5",)" + quote + "}}]}}"));
+        TStockQuote *q = Quote("X");
+        q->SecurityName = "old";
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QTEST(q->SecurityName, "name");
+        QTEST(int(q->InvestmentType), "kind");
+        QCOMPARE(q->Price, 12.5);
+    }
+
+    void noNameAsksTheUser()
+    {
+        TScriptedMessages messages;
+        FPrimary->SetReply(Path("X"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"ETF","currency":"USD","regularMarketPrice":5}}]}})"));
+        TStockQuote *q = Quote("X");
+        FBook->UpdatePrice(q);
+        QCOMPARE(messages.Shown, QStringList{ "Problem fetching " + FPrimary->BaseUrl() + "/v7/finance/options/X" });
+        QCOMPARE(q->InvestmentType, itETF);
+        QCOMPARE(q->Price, 0.0);
+        QVERIFY(!q->UpdateSuccess);
+    }
+
+    // Hosts that fail and replies without a quote: the quote stays as it was and the log says why.
+    void unavailable_data()
+    {
+        QTest::addColumn<QList<TFakeReply>>("primary");
+        QTest::addColumn<QList<TFakeReply>>("fallback");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("primaryRequests");
+        QTest::addColumn<int>("fallbackRequests");
+        QTest::addColumn<QString>("logPart");
+        const TFakeReply ok = TFakeReply::Json(USReply);
+        const TFakeReply down = TFakeReply::Json("busy", 503);
+        QTest::newRow("error object, fallback answers") << QList{ TFakeReply::Json(ErrorObject) } << QList{ ok } << true << 1 << 1 << "AAPL Price";
+        QTest::newRow("primary down, fallback answers") << QList{ down } << QList{ ok } << true << 1 << 1 << "AAPL Price";
+        QTest::newRow("primary hangs, fallback answers") << QList{ TFakeReply::Hang() } << QList{ ok } << true << 1 << 1 << "AAPL Price";
+        QTest::newRow("both down: three attempts") << QList{ down } << QList{ down } << false << 3 << 3 << "HTTP 503";
+        QTest::newRow("both hang: three attempts") << QList{ TFakeReply::Hang() } << QList{ TFakeReply::Hang() } << false << 3 << 3 << "No reply within";
+        QTest::newRow("401 then 429") << QList{ TFakeReply::Json("{}", 401) } << QList{ TFakeReply::Json("{}", 429) } << false << 3 << 3 << "HTTP 429";
+        QTest::newRow("second attempt succeeds") << QList{ down } << QList{ down, ok } << true << 2 << 2 << "AAPL Price";
+        QTest::newRow("not JSON anywhere") << QList{ TFakeReply::Json("<html/>") } << QList{ TFakeReply::Json("<html/>") } << false << 3 << 3 << "not JSON";
+        QTest::newRow("error object, fallback down") << QList{ TFakeReply::Json(ErrorObject) } << QList{ down } << false << 3 << 6 << "unable to access";
+        QTest::newRow("empty result") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[],"error":null}})") } << QList{ ok } << false << 1 << 0 << "no quote";
+        QTest::newRow("result without quote") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"strikes":[]}]}})") } << QList{ ok } << false << 1 << 0 << "no quote";
+        QTest::newRow("quote not an object") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":[1]}]}})") } << QList{ ok } << false << 1 << 0 << "no quote";
+        QTest::newRow("no quoteType") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","currency":"USD","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "no quoteType";
+        QTest::newRow("no currency") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","quoteType":"EQUITY","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "no currency";
+    }
+    void unavailable()
+    {
+        QFETCH(QList<TFakeReply>, primary);
+        QFETCH(QList<TFakeReply>, fallback);
+        FPrimary->SetReplies(Path("AAPL"), primary);
+        FFallback->SetReplies("/alt" + Path("AAPL"), fallback);
+        TStockQuote *q = Quote("AAPL", "USD");
+        q->SecurityName = "Apple";
+        q->Price = 150;
+        FBook->UpdatePrice(q);
+        QFETCH(bool, success);
+        QCOMPARE(q->UpdateSuccess, success);
+        if (!success) {
+            QCOMPARE(q->Price, 150.0);
+            QCOMPARE(q->SecurityName, QStringLiteral("Apple"));
+            QCOMPARE(q->InvestmentType, itEquity);
+            QVERIFY2(FLog.Lines.last().startsWith("Quote unavailable for AAPL"), qPrintable(FLog.Lines.last()));
+        }
+        QFETCH(QString, logPart);
+        QCOMPARE(FLog.Lines.size(), 1);
+        QVERIFY2(FLog.Lines.last().contains(logPart), qPrintable(FLog.Lines.last()));
+        QTEST(FPrimary->RequestCount(), "primaryRequests");
+        QTEST(FFallback->RequestCount(), "fallbackRequests");
+    }
+
+    void manualQuoteMakesNoRequest()
+    {
+        TStockQuote *q = Quote("AAPL");
+        q->InvestmentType = itManual;
+        FBook->UpdatePrice(q);
+        QCOMPARE(FPrimary->RequestCount() + FFallback->RequestCount(), 0);
+        QVERIFY(!q->UpdateSuccess);
+        QVERIFY(FLog.Lines.isEmpty());
+    }
+
+    void symbolStaysOnePathSegment()
+    {
+        FPrimary->SetReply(Path("A/B?x"), TFakeReply::Json(USReply));
+        TStockQuote *q = Quote("A/B?x");
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QCOMPARE(FPrimary->Requests().last().Target, QStringLiteral("/v7/finance/options/A%2FB%3Fx"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuoteClient)
+#include "tst_quoteclient.moc"

@@ -1,0 +1,59 @@
+#include "FakeHttpServer.h"
+#include "TestDatabase.h"
+#include "store/Backup.h"
+#include "store/DataRestoreDlg.h"
+#include "ui/MainForm.h"
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// "Restore from Backup" in the running program: the chosen copy replaces the database and the
+// program carries on with it.
+class TestRestoreCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void restoreReopensEverything()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TTestDatabase db;
+        const QString nowhere = UnusedLocalAddress();
+        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
+            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
+                        .arg(QLatin1String(item), nowhere));
+        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Kept', 'GBP', 0)");
+        db.Exec("INSERT INTO WATCH_LIST (SYMBOL_) VALUES ('AAPL')");
+        db.Module().FDConnection1->Close();
+
+        TScriptedMessages messages;
+        TFormKivoPorfolioMain form(db.Folder());
+        form.show();   // takes the backup copy ~0 before connecting
+        QVERIFY(QFile::exists(BackupFolder() + "/PORTFOLIO.FDB~0"));
+        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (2, 'Later', 'GBP', 0)");
+
+        messages.Answers << mrYes;
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormRestoreFromBackup *>(QApplication::activeModalWidget());
+            if (dialog) {
+                QTest::mouseClick(dialog->findChild<QPushButton *>("ButtonRestore"), Qt::LeftButton);
+                clicked = true;
+            }
+        });
+        form.findChild<QAction *>("ActionRestoreData")->trigger();
+        QVERIFY(clicked);
+        TDataModulePortfolo &m = db.Module();
+        QVERIFY(m.FDTablePORTFOLIOS->Active());
+        QCOMPARE(m.FDTablePORTFOLIOS->RecordCount(), 1);
+        QCOMPARE(m.FDTablePORTFOLIOS->FieldByName("PORTFOLIO_NAME").AsString(), QStringLiteral("Kept"));
+        QVERIFY(m.FDTableSETTINGS->Active());
+        QVERIFY(m.FDTableWATCHLIST->Active());
+        QCOMPARE(m.FDTableWATCHLIST->RecordCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestRestoreCommand)
+#include "tst_restorecommand.moc"
