@@ -3,6 +3,7 @@
 #include "store/Settings.h"
 #include "ui/AddPortfolioDlg.h"
 #include "ui/CashFrame.h"
+#include "ui/CellPainter.h"
 #include "ui/MainForm.h"
 #include "ui/MainFormOptions.h"
 #include "ui/OptionsDlg.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -168,6 +170,7 @@ private slots:
         QVERIFY(frame);
         QVERIFY(frame->ActionDeleteCash->isEnabled());
         QVERIFY(frame->ActionRecalculateCashBalances->isEnabled());
+        QCOMPARE(frame->DBGridCash->itemDelegate(), static_cast<QAbstractItemDelegate *>(form->CellPainter()));
     }
 };
 
