@@ -779,6 +779,10 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     QuoteGrabber->QuotesClear();
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     TTableCursor &positions = *m.FDTablePOSITIONS;
+    // Every position is quoted whatever the view shows (after a restore the user's filter is on).
+    const bool filtered = !positions.Filter().isEmpty();
+    if (filtered)
+        SetPositionFilter(0);
     portfolios.DisableControls();
     positions.DisableControls();
     try {
@@ -792,10 +796,20 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     } catch (...) {
         positions.EnableControls();
         portfolios.EnableControls();
+        if (filtered) {
+            try {
+                SetPositionFilter(FPreferences.ViewFilter);
+            } catch (...) {
+            }
+        }
         throw;
     }
     positions.EnableControls();
     portfolios.EnableControls();
+    if (filtered) {
+        SetPositionFilter(FPreferences.ViewFilter);
+        positions.First();
+    }
 
     TTableCursor &watchList = *m.FDTableWATCHLIST;
     watchList.Open();
