@@ -251,6 +251,15 @@ private slots:
         SetPositionFilter(7);
         QCOMPARE(Symbols().size(), 3);
         QVERIFY(!p.Filtered());
+
+        // A pending edit (notes being typed) is stored, not dropped, when the filter changes.
+        QVERIFY(p.Locate("SYMBOL_", "BBB"));
+        p.Edit();
+        p.FieldByName("NOTES").SetAsString("typed before the filter changed");
+        SetPositionFilter(1);
+        QCOMPARE(p.State(), TDataSetState::Browse);
+        QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(),
+                 QStringLiteral("typed before the filter changed"));
     }
 
     void rollbackRestoresRows()
