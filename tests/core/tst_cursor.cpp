@@ -262,6 +262,22 @@ private slots:
                  QStringLiteral("typed before the filter changed"));
     }
 
+    void movingTheMasterStoresAPendingDetailEdit()
+    {
+        AddPortfolio("First");
+        AddPosition("AAA", "a", 1);
+        AddPortfolio("Second");
+        AddPosition("BBB", "b", 1);
+        // Notes typed into the second portfolio's position, then a pass moves to the first portfolio.
+        TTableCursor &p = *M->FDTablePOSITIONS;
+        p.Edit();
+        p.FieldByName("NOTES").SetAsString("typed");
+        M->FDTablePORTFOLIOS->First();
+        QCOMPARE(p.State(), TDataSetState::Browse);
+        QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("AAA"));
+        QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(), QStringLiteral("typed"));
+    }
+
     void rollbackRestoresRows()
     {
         AddPortfolio("P");
