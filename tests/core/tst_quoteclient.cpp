@@ -146,6 +146,30 @@ private slots:
         QTEST(FLog.Lines.last(), "line");
     }
 
+    // earningsTimestamp is whole Unix seconds within 32 bits; anything else leaves no date.
+    void earningsDate_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<double>("date");
+        QTest::newRow("seconds") << QByteArray("1585612800") << DateToDateTime(QDate(2020, 3, 31));
+        QTest::newRow("seconds and hours") << QByteArray("1585656000") << DateToDateTime(QDate(2020, 3, 31)) + 0.5;
+        QTest::newRow("milliseconds") << QByteArray("1585612800000") << 0.0;
+        QTest::newRow("fraction") << QByteArray("1585612800.5") << 0.0;
+        QTest::newRow("text") << QByteArray("\"1585612800\"") << 0.0;
+        QTest::newRow("zero") << QByteArray("0") << 0.0;
+    }
+    void earningsDate()
+    {
+        QFETCH(QByteArray, value);
+        FPrimary->SetReply(Path("X"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","currency":"USD",)"
+                                                      R"("longName":"X","regularMarketPrice":1,"earningsTimestamp":)" + value + "}}]}}"));
+        TStockQuote *q = Quote("X", "USD");
+        q->FYear = 43000;
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QTEST(q->FYear, "date");
+    }
+
     void namesAndKinds_data()
     {
         QTest::addColumn<QByteArray>("quote");
