@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "AccountingCommands.h"
 #include "NagForm.h"
 #include "CellPainter.h"
 #include "CursorModel.h"
@@ -251,6 +252,7 @@ void TFormKivoPorfolioMain::CreateActions()
                              ActionDeletePosition, ActionPreferences, ActionAbout, FileExit1 };
     for (int i = 0; i < 8; ++i)
         withIcons[i]->setIcon(CommandIcon(toolBar[i], useTheme));
+    BindAccountingCommands(this);
 }
 
 void TFormKivoPorfolioMain::CreateMenus()
@@ -671,6 +673,8 @@ void TFormKivoPorfolioMain::BindDataSources()
         ShowPositionQuotePage();
     });
     PositionFooterLayout();
+    if (FrameCash)
+        FrameCash->InitialiseFrame(FCellPainter);
 }
 
 void TFormKivoPorfolioMain::CreateQuoteBooks()
@@ -690,6 +694,7 @@ void TFormKivoPorfolioMain::CreateQuoteBooks()
     // The portfolio book converts into the current portfolio's currency.
     connect(&m, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
+    InstallCurrencyConversions(QuoteGrabber->CurrencyConverter());
 }
 
 void TFormKivoPorfolioMain::OpenDatabase()
@@ -1200,7 +1205,13 @@ void TFormKivoPorfolioMain::ActionRecalculateTotalsExecute()
 
 void TFormKivoPorfolioMain::CreateCashFrame()
 {
-    // Seam: the cash view (TFrameCash) on TabSheetCash, and BindCashMenuItems with its commands.
+    // The grids are bound when the data module exists (BindDataSources).
+    FrameCash = new TFrameCash(TabSheetCash);
+    FrameCash->setMinimumSize(1, 1);
+    TabSheetCash->layout()->addWidget(FrameCash);
+    FrameCash->SetCommands(AccountingCashCommands(this));
+    BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
+                      FrameCash->ActionRecalculateCashBalances);
 }
 
 void TFormKivoPorfolioMain::CreateWatchListFrame()
