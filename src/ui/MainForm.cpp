@@ -916,10 +916,11 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 
 QList<QAction *> TFormKivoPorfolioMain::PriceUpdateConflicts() const
 {
-    // Commands that change the book, the positions or the totals while a run or write-back works.
+    // Commands that change the book, the positions or the totals while a run or write-back works
+    // (a restore reopens the database and refills the book under the run's feet).
     return { ActionUpdatePrices, ActionUpdatePositionPrice, ActionAddPortfolio, ActionDeletePortfolio,
              ActionAddTransaction, ActionDeletePosition, ActionPositionProperties, ActionReports,
-             ActionRecalculateTotals };
+             ActionRecalculateTotals, ActionRestoreData };
 }
 
 void TFormKivoPorfolioMain::ActionUpdatePricesExecute()
