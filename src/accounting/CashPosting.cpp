@@ -1,55 +1,14 @@
 #include "CashPosting.h"
+#include "PostingRows.h"
 #include "store/DataModule.h"
 #include "store/Errors.h"
 #include "store/Helpers.h"
 
+using namespace PostingRows;
+
 namespace {
 
 TDataModulePortfolo &Module() { return *DataModulePortfolo; }
-
-int CurrentPortfolioId()
-{
-    TTableCursor &p = *Module().FDTablePORTFOLIOS;
-    if (!p.Active() || p.IsEmpty())
-        throw Exception(QStringLiteral("No portfolio is selected"));
-    return p.FieldByName(QStringLiteral("ID")).AsInteger();
-}
-
-TMoney PortfolioCash()
-{
-    return CurrencyOrZero(Module().FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")));
-}
-
-void WritePortfolioCash(TMoney ACash)
-{
-    TTableCursor &p = *Module().FDTablePORTFOLIOS;
-    p.Edit();
-    p.FieldByName(QStringLiteral("CASH")).SetAsMoney(ACash);
-    p.Post();
-}
-
-// Receipt and payment are each written only when given; BALANCE always.
-void InsertCash(int APortfolioId, const QDate &ADate, const QString &ADescription, const TMoney *AReceipt,
-                const TMoney *APayment, TMoney ABalance)
-{
-    TTableCursor &c = *Module().FDTableCASH;
-    c.Append();
-    c.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
-    c.FieldByName(QStringLiteral("DATE_")).SetAsDate(ADate);
-    c.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(ADescription);
-    if (AReceipt)
-        c.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(*AReceipt);
-    if (APayment)
-        c.FieldByName(QStringLiteral("PAYMENT")).SetAsMoney(*APayment);
-    c.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(ABalance);
-    c.Post();
-}
-
-void ReopenCash()
-{
-    Module().FDTableCASH->Close();
-    Module().FDTableCASH->Open();
-}
 
 void CondenseCurrentPortfolio(const QDate &ADate)
 {

@@ -1,4 +1,5 @@
 #include "CurrencyRules.h"
+#include "marketdata/CurrencyConverter.h"
 
 namespace {
 TCurrencyConversions GConversions;
@@ -16,12 +17,12 @@ const TCurrencyConversions &CurrencyConversions()
 
 bool IsPenceCurrency(const QString &ACurrencyCode)
 {
-    return ACurrencyCode.size() >= 3 && ACurrencyCode[2] >= QLatin1Char('a') && ACurrencyCode[2] <= QLatin1Char('z');
+    return TCurrencyConverter::IsPenceCode(ACurrencyCode);
 }
 
 TMoney PenceConvertValue(const QString &ACurrencyCode, TMoney AValue)
 {
-    return IsPenceCurrency(ACurrencyCode) ? AValue / 100.0 : AValue;
+    return TCurrencyConverter::PenceConvertValue(ACurrencyCode, AValue);
 }
 
 TMoney ToPortfolioCurrency(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue)

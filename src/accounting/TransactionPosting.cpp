@@ -1,4 +1,5 @@
 #include "TransactionPosting.h"
+#include "PostingRows.h"
 #include "LotMatching.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
@@ -6,6 +7,8 @@
 #include "store/NumberFormat.h"
 #include <QLocale>
 #include <cmath>
+
+using namespace PostingRows;
 
 namespace {
 
@@ -92,44 +95,14 @@ void InsertTransactionRow(int APortfolioId, const TTransactionRow &ARow)
     t.Post();
 }
 
-void InsertCashRow(int APortfolioId, const QDate &ADate, const QString &ADescription, bool AReceipt,
-                   TMoney AAmount, TMoney ABalance)
-{
-    TTableCursor &c = *Module().FDTableCASH;
-    c.Append();
-    c.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
-    c.FieldByName(QStringLiteral("DATE_")).SetAsDate(ADate);
-    c.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(ADescription);
-    c.FieldByName(AReceipt ? QStringLiteral("RECEIPT") : QStringLiteral("PAYMENT")).SetAsMoney(AAmount);
-    c.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(ABalance);
-    c.Post();
-}
-
-void WritePortfolioCash(TMoney ACash)
-{
-    TTableCursor &p = *Module().FDTablePORTFOLIOS;
-    p.Edit();
-    p.FieldByName(QStringLiteral("CASH")).SetAsMoney(ACash);
-    p.Post();
-}
-
 // The end of every Save: fresh cash and transaction rows, then the position's totals.
 void FinishSave()
 {
     TDataModulePortfolo &m = Module();
-    m.FDTableCASH->Close();
-    m.FDTableCASH->Open();
+    ReopenCash();
     m.FDTableTRANSACTIONS->Close();
     m.FDTableTRANSACTIONS->Open();
     m.RecalculatePositionTransactionTotals();
-}
-
-int CurrentPortfolioId()
-{
-    TTableCursor &p = *Module().FDTablePORTFOLIOS;
-    if (!p.Active() || p.IsEmpty())
-        throw Exception(QStringLiteral("No portfolio is selected"));
-    return p.FieldByName(QStringLiteral("ID")).AsInteger();
 }
 
 } // namespace
@@ -164,6 +137,20 @@ QString MoneyText(TMoney AValue)
     return FloatToStr(AValue.ToDouble());
 }
 
+bool TryStrToMoney(const QString &AText, TMoney &AValue)
+{
+    double d = 0;
+    if (!TryStrToFloat(AText, d))
+        return false;
+    AValue = TMoney::FromDouble(d);
+    return true;
+}
+
+TMoney StrToMoney(const QString &AText)
+{
+    return TMoney::FromDouble(StrToFloat(AText));
+}
+
 void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &ANewPosition)
 {
     if (AEntry.Kind < tkBuy || AEntry.Kind > tkReturnOfCapital)
@@ -175,7 +162,7 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
 
     LocateOrCreatePosition(portfolioId, AEntry.Symbol, AEntry.Name, ANewPosition);
 
-    TMoney cash = CurrencyOrZero(m.FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")));
+    TMoney cash = PortfolioCash();
     const QString itemText = TransactionKindTexts().value(AEntry.Kind);
     const QString tail = QLatin1Char(' ') + AEntry.Symbol + QLatin1Char(' ') + AEntry.Name;
     TTransactionRow row;
@@ -199,8 +186,8 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
         row.Realised = AEntry.Total - match.MatchedCost;
         InsertTransactionRow(portfolioId, row);
         cash += AEntry.Total;
-        InsertCashRow(portfolioId, AEntry.Date, QStringLiteral("Sale of ") + QuantityText(quantity) + tail,
-                      true, AEntry.Total, cash);
+        InsertCash(portfolioId, AEntry.Date, QStringLiteral("Sale of ") + QuantityText(quantity) + tail, &AEntry.Total,
+                   nullptr, cash);
         break;
     }
     case tkReturnOfCapital: {
@@ -222,8 +209,8 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
         row.Cost = -AEntry.Total;
         InsertTransactionRow(portfolioId, row);
         cash += AEntry.Total;
-        InsertCashRow(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
-                      true, AEntry.Total, cash);
+        InsertCash(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
+                   &AEntry.Total, nullptr, cash);
         break;
     }
     default:   // purchase, rights issue, invested dividend
@@ -235,8 +222,8 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
         row.HoldingCost = AEntry.Total;
         InsertTransactionRow(portfolioId, row);
         cash -= AEntry.Total;
-        InsertCashRow(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
-                      false, AEntry.Total, cash);
+        InsertCash(portfolioId, AEntry.Date, itemText + QLatin1Char(' ') + QuantityText(AEntry.Quantity) + tail,
+                   nullptr, &AEntry.Total, cash);
         break;
     }
     WritePortfolioCash(cash);

@@ -67,6 +67,9 @@ TMoney TransactionTotal(int AKind, TMoney AAmount, TMoney ACommission, TMoney AT
 int HoldingAfterSplit(double AQuantity, int ASplit, int AFor);
 // Money text: general format without trailing zeros, in the user's locale.
 QString MoneyText(TMoney AValue);
+// Money of a text in the user's locale: false when it is not a number / EConvertError.
+bool TryStrToMoney(const QString &AText, TMoney &AValue);
+TMoney StrToMoney(const QString &AText);
 
 // Posts a purchase, sale, rights issue, invested dividend or return of capital in the current
 // portfolio, creating the position when the symbol is new, as one database transaction.

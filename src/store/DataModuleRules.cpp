@@ -40,11 +40,32 @@ void TDataModulePortfolo::FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet)
         return;
     const QVariant id = ADataSet.FieldByName(QStringLiteral("ID")).Value();
     TControlsDisabled quiet(&positions);
-    while (!positions.IsEmpty()) {
-        positions.Last();
-        if (positions.FieldByName(QStringLiteral("PORTFOLIO_ID")).Value() != id)
-            break;
-        positions.Delete();
+    // Positions hidden by the view filter belong to the portfolio too: none may stay behind.
+    const bool filtered = positions.Filtered();
+    if (filtered) {
+        positions.Close();
+        positions.SetFiltered(false);
+        positions.Open();
+    }
+    try {
+        while (!positions.IsEmpty()) {
+            positions.Last();
+            if (positions.FieldByName(QStringLiteral("PORTFOLIO_ID")).Value() != id)
+                break;
+            positions.Delete();
+        }
+    } catch (...) {
+        if (filtered) {
+            positions.Close();
+            positions.SetFiltered(true);
+            positions.Open();
+        }
+        throw;
+    }
+    if (filtered) {
+        positions.Close();
+        positions.SetFiltered(true);
+        positions.Open();
     }
 }
 
@@ -136,6 +157,23 @@ void TDataModulePortfolo::DeletePosition(bool ADeleteAll)
 
     TTableCursor &portfolios = *FDTablePORTFOLIOS;
     TTableCursor &rows = *FDTableTRANSACTIONS;
+    // After a failure the transactions cursor must not stay filtered to the sold rows.
+    struct TUnfilter
+    {
+        TTableCursor &Rows;
+        ~TUnfilter()
+        {
+            if (!Rows.Filtered())
+                return;
+            try {
+                Rows.Close();
+                Rows.SetFilter(QString());
+                Rows.SetFiltered(false);
+                Rows.Open();
+            } catch (...) {
+            }
+        }
+    } unfilter{ rows };
     TTransactionGuard guard(FDConnection1);
     for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
         SetPositionFilter(2);

@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "AccountingCommands.h"
 #include "NagForm.h"
 #include "CellPainter.h"
 #include "CursorModel.h"
@@ -251,6 +252,7 @@ void TFormKivoPorfolioMain::CreateActions()
                              ActionDeletePosition, ActionPreferences, ActionAbout, FileExit1 };
     for (int i = 0; i < 8; ++i)
         withIcons[i]->setIcon(CommandIcon(toolBar[i], useTheme));
+    BindAccountingCommands(this);
 }
 
 void TFormKivoPorfolioMain::CreateMenus()
@@ -671,6 +673,8 @@ void TFormKivoPorfolioMain::BindDataSources()
         ShowPositionQuotePage();
     });
     PositionFooterLayout();
+    if (FrameCash)
+        FrameCash->InitialiseFrame(FCellPainter);
 }
 
 void TFormKivoPorfolioMain::CreateQuoteBooks()
@@ -690,6 +694,7 @@ void TFormKivoPorfolioMain::CreateQuoteBooks()
     // The portfolio book converts into the current portfolio's currency.
     connect(&m, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
+    InstallCurrencyConversions(QuoteGrabber->CurrencyConverter());
 }
 
 void TFormKivoPorfolioMain::OpenDatabase()
@@ -925,10 +930,11 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 
 QList<QAction *> TFormKivoPorfolioMain::PriceUpdateConflicts() const
 {
-    // Commands that change the book, the positions or the totals while a run or write-back works.
+    // Commands that change the book, the positions or the totals while a run or write-back works
+    // (a restore reopens the database and refills the book under the run's feet).
     return { ActionUpdatePrices, ActionUpdatePositionPrice, ActionAddPortfolio, ActionDeletePortfolio,
              ActionAddTransaction, ActionDeletePosition, ActionPositionProperties, ActionReports,
-             ActionRecalculateTotals };
+             ActionRecalculateTotals, ActionRestoreData };
 }
 
 void TFormKivoPorfolioMain::ActionUpdatePricesExecute()
@@ -1213,7 +1219,13 @@ void TFormKivoPorfolioMain::ActionRecalculateTotalsExecute()
 
 void TFormKivoPorfolioMain::CreateCashFrame()
 {
-    // Seam: the cash view (TFrameCash) on TabSheetCash, and BindCashMenuItems with its commands.
+    // The grids are bound when the data module exists (BindDataSources).
+    FrameCash = new TFrameCash(TabSheetCash);
+    FrameCash->setMinimumSize(1, 1);
+    TabSheetCash->layout()->addWidget(FrameCash);
+    FrameCash->SetCommands(AccountingCashCommands(this));
+    BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
+                      FrameCash->ActionRecalculateCashBalances);
 }
 
 void TFormKivoPorfolioMain::CreateWatchListFrame()

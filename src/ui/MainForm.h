@@ -19,6 +19,7 @@ class QWebEngineView;
 class TCursorModel;
 class TDBGridCellPainter;
 class TFormUpdatePricesProgressDlg;
+class TFrameCash;
 class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
@@ -173,6 +174,7 @@ public:
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
     QTableView *DBGridPortfolios = nullptr;
+    TFrameCash *FrameCash = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;

@@ -224,6 +224,30 @@ void TFormOptions::SetCheckUpdates(bool AValue)
     CheckBoxCheckUpdates->setChecked(AValue);
 }
 
+void TFormOptions::RestoreChoices()
+{
+    RestorePreferences();
+    LoadChoices();
+}
+
+int TFormOptions::RestoreLocalCurrency(const QString &AGuessedCode)
+{
+    const auto apply = [this](const QString &ACode) {
+        if (OnApplyLocalCurrencyCode)
+            OnApplyLocalCurrencyCode(ACode);
+    };
+    const QString stored = ReadSetting(SettingNames::Settings, SettingNames::LocalCurrencyCode, QString());
+    apply(stored);
+    if (!stored.isEmpty())
+        return mrNone;
+    apply(AGuessedCode);
+    if (AGuessedCode == QLatin1String("GBP"))
+        SetCGCalc(3);
+    // The guess is not stored yet: confirming it unchanged must be possible.
+    FConfirmOnShow = true;
+    return ShowModalOnPage(TabSheetCurrency);
+}
+
 int TFormOptions::ShowModalOnPage(QWidget *APage)
 {
     if (APage)
@@ -250,7 +274,8 @@ void TFormOptions::FormShow()
     SetNewsLinkLines(lines);
 
     ComboBoxPositionIndex->setCurrentIndex(PositionsIndexIsByStockName() ? 1 : 0);
-    ButtonApply->setEnabled(false);
+    ButtonApply->setEnabled(FConfirmOnShow);
+    FConfirmOnShow = false;
 }
 
 void TFormOptions::ButtonApplyClick()

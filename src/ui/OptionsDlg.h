@@ -40,6 +40,8 @@ public:
 
     // The news links must be stored on Apply.
     bool FNewsLinksChanged = false;
+    // The next showing asks to confirm an unstored choice, so "Apply changes" starts enabled.
+    bool FConfirmOnShow = false;
 
     // The main window's local currency; without it the stored setting is shown.
     std::function<QString()> OnGetLocalCurrencyCode;
@@ -52,6 +54,13 @@ public:
     void SetViewFilter(int AIndex);
     void SetCGCalc(int AIndex);
     void SetCheckUpdates(bool AValue);
+
+    // Start-up: the three choices from the settings into memory and into the controls.
+    void RestoreChoices();
+    // Start-up: applies the stored local currency; when none is stored, applies AGuessedCode
+    // (with the UK capital-gain method for "GBP") and lets the user confirm it on the "Currency"
+    // page. Returns the modal result of that showing, or mrNone when a code was stored.
+    int RestoreLocalCurrency(const QString &AGuessedCode);
 
     // Shows the dialog modally on APage (one of the four pages); returns the modal result.
     int ShowModalOnPage(QWidget *APage);

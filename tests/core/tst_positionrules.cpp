@@ -199,8 +199,13 @@ private slots:
         F->AddPortfolio("Other");
         F->AddPosition("C");
         M->FDTablePORTFOLIOS->First();
+        M->RecalculatePositionTransactionTotals();
+        SetPositionFilter(1);   // B, holding nothing, is hidden
+        QCOMPARE(M->FDTablePOSITIONS->RecordCount(), 1);
         M->FDTablePORTFOLIOS->Delete();
         QCOMPARE(Symbols(), QStringList{ "C" });
+        QCOMPARE(M->FDTablePOSITIONS->Filter(), PositionFilterText(1));
+        QVERIFY(M->FDTablePOSITIONS->Filtered());
         QCOMPARE(F->Rows("SELECT (SELECT COUNT(*) FROM TRANSACTIONS), (SELECT COUNT(*) FROM CASH) FROM RDB$DATABASE"), QStringList{ "0|1" });
     }
 

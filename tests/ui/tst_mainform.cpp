@@ -272,8 +272,8 @@ private slots:
         QCOMPARE(form->ActionUpdatePrices->shortcut(), QKeySequence("F5"));
         QCOMPARE(form->ActionUpdatePrices->statusTip(), QStringLiteral("Update Prices and Data"));
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
+        QVERIFY(form->ActionAddTransaction->isEnabled());
         // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionAddTransaction->isEnabled());
         QVERIFY(!form->ActionReports->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);

@@ -4,6 +4,7 @@
 #include "store/Settings.h"
 #include "ui/OptionsDlg.h"
 #include "ui/RadioGroup.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -208,6 +209,67 @@ private slots:
         dlg.ButtonApply->click();
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM SYSTEM_SETTINGS WHERE SECTION = 'NewsLinks'").toInt(), 4);
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM SYSTEM_SETTINGS WHERE ITEM = 'Yahoo'").toInt(), 0);
+    }
+
+    void startUpRestoresChoicesAndAsksForALocalCurrency_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("guess");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("cgCalc");
+        QTest::newRow("stored") << "EUR" << "GBP" << false << 1;
+        QTest::newRow("guessed GBP") << "" << "GBP" << true << 3;
+        QTest::newRow("guessed USD") << "" << "USD" << true << 1;
+    }
+
+    void startUpRestoresChoicesAndAsksForALocalCurrency()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, guess);
+        QFETCH(bool, asked);
+        QFETCH(int, cgCalc);
+        TTestDatabase db;
+        db.OpenAll();
+        TScriptedMessages messages;
+        WriteSettingInt("Settings", "RadioGroupCGCalc", 1);
+        WriteSettingInt("Settings", "ViewFilter", 2);
+        WriteSettingBool("Settings", "CheckUpdates", false);
+        if (!stored.isEmpty())
+            WriteSetting("Settings", "LocalCurrencyCode", stored);
+        TFormOptions dlg;
+        QString local;
+        dlg.OnGetLocalCurrencyCode = [&] { return local; };
+        dlg.OnApplyLocalCurrencyCode = [&](const QString &ACode) { local = ACode; };
+        dlg.RestoreChoices();
+        QCOMPARE(dlg.RadioGroupFilter->ItemIndex(), 2);
+        QCOMPARE(Preferences().ViewFilter, 2);
+        QVERIFY(!dlg.CheckBoxCheckUpdates->isChecked());
+
+        // Record what the shown dialog offers, then confirm it.
+        bool shown = false;
+        QWidget *page = nullptr;
+        QString offered;
+        int offeredMethod = -1;
+        if (asked)
+            QTimer::singleShot(0, this, [&] {
+                shown = QApplication::activeModalWidget() == &dlg;
+                page = dlg.PageControlOptions->currentWidget();
+                offered = dlg.ComboBoxDefaultCurrency->currentText();
+                offeredMethod = dlg.RadioGroupCGCalc->ItemIndex();
+                // The guess can be confirmed as it stands.
+                (dlg.ButtonApply->isEnabled() ? dlg.ButtonApply : dlg.ButtonCancel)->click();
+            });
+        const int result = dlg.RestoreLocalCurrency(guess);
+        if (asked) {
+            QCOMPARE(page, dlg.TabSheetCurrency);
+            QCOMPARE(offered, guess);
+            QCOMPARE(offeredMethod, cgCalc);
+        }
+        QCOMPARE(shown, asked);
+        QCOMPARE(result, asked ? int(mrOk) : int(mrNone));
+        QCOMPARE(local, asked ? guess : stored);
+        QCOMPARE(ReadSetting("Settings", "LocalCurrencyCode", QString()), asked ? guess : stored);
+        QCOMPARE(Preferences().CGCalc, cgCalc);
     }
 
     void failedCurrencyChangeStopsApply()
