@@ -1,6 +1,7 @@
 #include "JsonValues.h"
 #include <QLocale>
 #include <QString>
+#include <climits>
 #include <cmath>
 
 double JsonNumber(const QJsonValue &AValue)
@@ -22,7 +23,8 @@ qint64 JsonInteger(const QJsonValue &AValue)
     if (!AValue.isDouble())
         return 0;
     const double v = AValue.toDouble();
-    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 9.0e15)
+    // A 32-bit value: a time stamp in milliseconds is not taken for a date some 50,000 years ahead.
+    if (!std::isfinite(v) || v != std::floor(v) || v < double(INT_MIN) || v > double(INT_MAX))
         return 0;
     return qint64(v);
 }

@@ -3,12 +3,12 @@
 #include "HttpClient.h"
 #include "JsonValues.h"
 #include "store/MessageService.h"
+#include "store/NumberFormat.h"
 #include "store/Settings.h"
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <optional>
 
 namespace {
@@ -43,30 +43,20 @@ TRead ReadQuoteReply(THttpClient &AClient, const QUrl &AUrl)
     return read;
 }
 
-// The quote object of a reply, or the reason there is none.
-std::optional<QJsonObject> QuoteOf(const QJsonObject &AReply, QString &AReason)
+// The quote object of a reply; none when the reply holds no usable quote.
+std::optional<QJsonObject> QuoteOf(const QJsonObject &AReply)
 {
     const QJsonValue chain = AReply.value(QStringLiteral("optionChain"));
     const QJsonValue result = chain.toObject().value(QStringLiteral("result"));
-    if (!chain.isObject() || !result.isArray() || result.toArray().isEmpty()) {
-        // The service's own error text, when it sent one.
-        const QJsonValue error = chain.isObject() ? chain.toObject().value(QStringLiteral("error"))
-                                                  : AReply.value(QStringLiteral("finance")).toObject().value(QStringLiteral("error"));
-        const QString description = error.toObject().value(QStringLiteral("description")).toString();
-        AReason = description.isEmpty() ? QStringLiteral("no quote in the reply") : description;
+    if (!chain.isObject() || !result.isArray() || result.toArray().isEmpty())
         return std::nullopt;
-    }
     const QJsonValue quote = result.toArray().at(0).toObject().value(QStringLiteral("quote"));
-    if (!quote.isObject()) {
-        AReason = QStringLiteral("no quote in the reply");
+    if (!quote.isObject())
         return std::nullopt;
-    }
     const QJsonObject object = quote.toObject();
     for (const QString &key : { QStringLiteral("quoteType"), QStringLiteral("currency") })
-        if (!object.contains(key)) {
-            AReason = QStringLiteral("the quote has no %1").arg(key);
+        if (!object.contains(key))
             return std::nullopt;
-        }
     return object;
 }
 
@@ -95,6 +85,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
 
     std::optional<QJsonObject> current;
     QString lastError;
+    bool replied = false;   // an attempt ended with a reply object
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         bool failed = false;
         TRead read = ReadQuoteReply(client, primary);
@@ -119,8 +110,10 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
             }
             current = read.Outcome == TReadOutcome::Object ? std::optional<QJsonObject>(read.Object) : std::nullopt;
         }
-        if (current)
+        if (current) {
+            replied = true;
             break;
+        }
         lastError = read.Error;
     }
 
@@ -128,10 +121,11 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
         AddLogLine(QStringLiteral("Quote unavailable for %1: %2").arg(symbol, lastError));
         return;
     }
-    QString reason;
-    const std::optional<QJsonObject> found = QuoteOf(*current, reason);
+    const std::optional<QJsonObject> found = QuoteOf(*current);
     if (!found) {
-        AddLogLine(QStringLiteral("Quote unavailable for %1: %2").arg(symbol, reason));
+        // Failed attempts say why; a reply without a usable quote is reported as such.
+        AddLogLine(replied ? QStringLiteral("Quote unavailable for ") + symbol
+                           : QStringLiteral("Quote unavailable for %1: %2").arg(symbol, lastError));
         return;
     }
     const QJsonObject &quote = *found;
@@ -160,8 +154,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
     AQuote->CurrencyCode = TextOf(quote.value(QStringLiteral("currency")));
     AQuote->UpdateSuccess = true;
 
-    const QLocale locale;
-    AddLogLine(symbol + QStringLiteral(" Price ") + locale.toString(AQuote->Price, 'g', 15)
-               + QStringLiteral(" Change ") + locale.toString(AQuote->Change, 'g', 15));
+    AddLogLine(symbol + QStringLiteral(" Price ") + FloatToStr(AQuote->Price) + QStringLiteral(" Change ")
+               + FloatToStr(AQuote->Change));
     QCoreApplication::processEvents();
 }

@@ -75,7 +75,8 @@ void TFormUpdatePricesProgressDlg::FormShow()
 
 void TFormUpdatePricesProgressDlg::StartRun(int ACount)
 {
-    ProgressBarQuotes->setRange(0, ACount);
+    // A bar whose range is empty turns into a busy indicator; an empty book shows an empty bar.
+    ProgressBarQuotes->setRange(0, qMax(ACount, 1));
     ProgressBarQuotes->setValue(0);
     MemoProgress->clear();
     // An open window keeps its state: only a hidden one is reset by showing it.

@@ -1,7 +1,9 @@
 #include "SingleInstance.h"
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <unistd.h>
 
 namespace {
@@ -18,8 +20,12 @@ TSingleInstance::~TSingleInstance() = default;
 QString TSingleInstance::ServerNameFor(const QString &AKey)
 {
     const QByteArray user = QByteArray::number(qulonglong(getuid())) + qgetenv("USER");
-    return AKey + QLatin1Char('-')
+    const QString name = AKey + QLatin1Char('-')
         + QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(12));
+    // In the user's own runtime folder another user cannot put a socket of this name first and
+    // so keep the program from starting.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
 bool TSingleInstance::HandOverToRunningInstance(int ATimeoutMs)

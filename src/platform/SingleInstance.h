@@ -5,7 +5,8 @@
 class QLocalServer;
 
 // Keeps one running instance per user: the first start listens on a local socket named after the
-// user; a later start connects, asks the first to show its window, and ends.
+// user in the user's runtime folder; a later start connects, asks the first to show its window,
+// and ends.
 class TSingleInstance : public QObject
 {
     Q_OBJECT

@@ -679,6 +679,10 @@ void TTableCursor::EnsureFresh() const
 
 void TTableCursor::CheckBrowseMode()
 {
+    // Followers first: moving this cursor re-reads them, which would drop their pending edits.
+    for (TTableCursor *d : std::as_const(FDetails))
+        if (d->FActive)
+            d->CheckBrowseMode();
     if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
         Post();
 }

@@ -116,7 +116,7 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    void CheckBrowseMode();   // posts a pending edit
+    void CheckBrowseMode();   // posts a pending edit, the followers' first
 
     // Fields
     int FieldCount() const { return FFieldDefs.size(); }

@@ -32,6 +32,8 @@ void SetPositionFilter(int AViewFilter)
         positions.SetFiltered(!text.isEmpty());
         return;
     }
+    // Re-opening drops a pending edit (notes being typed, a grid cell): store it first.
+    positions.CheckBrowseMode();
     const QString symbol = positions.IsEmpty() ? QString() : positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
     positions.Close();
     positions.SetFilter(text);

@@ -69,6 +69,13 @@ QVariant TCursorModel::data(const QModelIndex &AIndex, int ARole) const
 
 QVariant TCursorModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
 {
+    if (ARole == Qt::TextAlignmentRole && AOrientation == Qt::Horizontal && ASection >= 0 && ASection < FColumns.size()) {
+        // Captions of number columns stand over their right-aligned numbers.
+        const int field = FieldOfColumn(ASection);
+        if (field >= 0 && FCursor->FieldDefs()[field].IsNumeric())
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
+    }
     if (ARole != Qt::DisplayRole || AOrientation != Qt::Horizontal || ASection < 0 || ASection >= FColumns.size())
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     const TGridColumn &c = FColumns[ASection];

@@ -790,6 +790,10 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     QuoteGrabber->QuotesClear();
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     TTableCursor &positions = *m.FDTablePOSITIONS;
+    // Every position is quoted whatever the view shows (after a restore the user's filter is on).
+    const bool filtered = !positions.Filter().isEmpty();
+    if (filtered)
+        SetPositionFilter(0);
     portfolios.DisableControls();
     positions.DisableControls();
     try {
@@ -803,10 +807,20 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     } catch (...) {
         positions.EnableControls();
         portfolios.EnableControls();
+        if (filtered) {
+            try {
+                SetPositionFilter(FPreferences.ViewFilter);
+            } catch (...) {
+            }
+        }
         throw;
     }
     positions.EnableControls();
     portfolios.EnableControls();
+    if (filtered) {
+        SetPositionFilter(FPreferences.ViewFilter);
+        positions.First();
+    }
 
     TTableCursor &watchList = *m.FDTableWATCHLIST;
     watchList.Open();
@@ -923,10 +937,11 @@ void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
 
 QList<QAction *> TFormKivoPorfolioMain::PriceUpdateConflicts() const
 {
-    // Commands that change the book, the positions or the totals while a run or write-back works.
+    // Commands that change the book, the positions or the totals while a run or write-back works
+    // (a restore reopens the database and refills the book under the run's feet).
     return { ActionUpdatePrices, ActionUpdatePositionPrice, ActionAddPortfolio, ActionDeletePortfolio,
              ActionAddTransaction, ActionDeletePosition, ActionPositionProperties, ActionReports,
-             ActionRecalculateTotals };
+             ActionRecalculateTotals, ActionRestoreData };
 }
 
 void TFormKivoPorfolioMain::ActionUpdatePricesExecute()

@@ -251,6 +251,31 @@ private slots:
         SetPositionFilter(7);
         QCOMPARE(Symbols().size(), 3);
         QVERIFY(!p.Filtered());
+
+        // A pending edit (notes being typed) is stored, not dropped, when the filter changes.
+        QVERIFY(p.Locate("SYMBOL_", "BBB"));
+        p.Edit();
+        p.FieldByName("NOTES").SetAsString("typed before the filter changed");
+        SetPositionFilter(1);
+        QCOMPARE(p.State(), TDataSetState::Browse);
+        QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(),
+                 QStringLiteral("typed before the filter changed"));
+    }
+
+    void movingTheMasterStoresAPendingDetailEdit()
+    {
+        AddPortfolio("First");
+        AddPosition("AAA", "a", 1);
+        AddPortfolio("Second");
+        AddPosition("BBB", "b", 1);
+        // Notes typed into the second portfolio's position, then a pass moves to the first portfolio.
+        TTableCursor &p = *M->FDTablePOSITIONS;
+        p.Edit();
+        p.FieldByName("NOTES").SetAsString("typed");
+        M->FDTablePORTFOLIOS->First();
+        QCOMPARE(p.State(), TDataSetState::Browse);
+        QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("AAA"));
+        QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(), QStringLiteral("typed"));
     }
 
     void rollbackRestoresRows()

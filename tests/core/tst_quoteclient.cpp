@@ -128,6 +128,48 @@ private slots:
         QCOMPARE(FLog.Lines.last(), QStringLiteral("AAPL Price 189,32 Change 0,00059545966"));
     }
 
+    // The log writes numbers in the user's general format: no grouping, up to 15 digits.
+    void logLineNumbers_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "SHEL.L Price 2712.5 Change -1234.25";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "SHEL.L Price 2712,5 Change -1234,25";
+    }
+    void logLineNumbers()
+    {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        FPrimary->SetReply(Path("SHEL.L"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","currency":"GBp",)"
+                                                           R"("longName":"Shell","regularMarketPrice":2712.5,"regularMarketChange":-1234.25}}]}})"));
+        FBook->UpdatePrice(Quote("SHEL.L", "GBp"));
+        QTEST(FLog.Lines.last(), "line");
+    }
+
+    // earningsTimestamp is whole Unix seconds within 32 bits; anything else leaves no date.
+    void earningsDate_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<double>("date");
+        QTest::newRow("seconds") << QByteArray("1585612800") << DateToDateTime(QDate(2020, 3, 31));
+        QTest::newRow("seconds and hours") << QByteArray("1585656000") << DateToDateTime(QDate(2020, 3, 31)) + 0.5;
+        QTest::newRow("milliseconds") << QByteArray("1585612800000") << 0.0;
+        QTest::newRow("fraction") << QByteArray("1585612800.5") << 0.0;
+        QTest::newRow("text") << QByteArray("\"1585612800\"") << 0.0;
+        QTest::newRow("zero") << QByteArray("0") << 0.0;
+    }
+    void earningsDate()
+    {
+        QFETCH(QByteArray, value);
+        FPrimary->SetReply(Path("X"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","currency":"USD",)"
+                                                      R"("longName":"X","regularMarketPrice":1,"earningsTimestamp":)" + value + "}}]}}"));
+        TStockQuote *q = Quote("X", "USD");
+        q->FYear = 43000;
+        FBook->UpdatePrice(q);
+        QVERIFY(q->UpdateSuccess);
+        QTEST(q->FYear, "date");
+    }
+
     void namesAndKinds_data()
     {
         QTest::addColumn<QByteArray>("quote");
@@ -175,22 +217,23 @@ private slots:
         QTest::addColumn<int>("primaryRequests");
         QTest::addColumn<int>("fallbackRequests");
         QTest::addColumn<QString>("logPart");
+        QTest::addColumn<bool>("exact");   // the log line is logPart and nothing more
         const TFakeReply ok = TFakeReply::Json(USReply);
         const TFakeReply down = TFakeReply::Json("busy", 503);
-        QTest::newRow("error object, fallback answers") << QList{ TFakeReply::Json(ErrorObject) } << QList{ ok } << true << 1 << 1 << "AAPL Price";
-        QTest::newRow("primary down, fallback answers") << QList{ down } << QList{ ok } << true << 1 << 1 << "AAPL Price";
-        QTest::newRow("primary hangs, fallback answers") << QList{ TFakeReply::Hang() } << QList{ ok } << true << 1 << 1 << "AAPL Price";
-        QTest::newRow("both down: three attempts") << QList{ down } << QList{ down } << false << 3 << 3 << "HTTP 503";
-        QTest::newRow("both hang: three attempts") << QList{ TFakeReply::Hang() } << QList{ TFakeReply::Hang() } << false << 3 << 3 << "No reply within";
-        QTest::newRow("401 then 429") << QList{ TFakeReply::Json("{}", 401) } << QList{ TFakeReply::Json("{}", 429) } << false << 3 << 3 << "HTTP 429";
-        QTest::newRow("second attempt succeeds") << QList{ down } << QList{ down, ok } << true << 2 << 2 << "AAPL Price";
-        QTest::newRow("not JSON anywhere") << QList{ TFakeReply::Json("<html/>") } << QList{ TFakeReply::Json("<html/>") } << false << 3 << 3 << "not JSON";
-        QTest::newRow("error object, fallback down") << QList{ TFakeReply::Json(ErrorObject) } << QList{ down } << false << 3 << 6 << "unable to access";
-        QTest::newRow("empty result") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[],"error":null}})") } << QList{ ok } << false << 1 << 0 << "no quote";
-        QTest::newRow("result without quote") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"strikes":[]}]}})") } << QList{ ok } << false << 1 << 0 << "no quote";
-        QTest::newRow("quote not an object") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":[1]}]}})") } << QList{ ok } << false << 1 << 0 << "no quote";
-        QTest::newRow("no quoteType") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","currency":"USD","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "no quoteType";
-        QTest::newRow("no currency") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","quoteType":"EQUITY","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "no currency";
+        QTest::newRow("error object, fallback answers") << QList{ TFakeReply::Json(ErrorObject) } << QList{ ok } << true << 1 << 1 << "AAPL Price" << false;
+        QTest::newRow("primary down, fallback answers") << QList{ down } << QList{ ok } << true << 1 << 1 << "AAPL Price" << false;
+        QTest::newRow("primary hangs, fallback answers") << QList{ TFakeReply::Hang() } << QList{ ok } << true << 1 << 1 << "AAPL Price" << false;
+        QTest::newRow("both down: three attempts") << QList{ down } << QList{ down } << false << 3 << 3 << "HTTP 503" << false;
+        QTest::newRow("both hang: three attempts") << QList{ TFakeReply::Hang() } << QList{ TFakeReply::Hang() } << false << 3 << 3 << "No reply within" << false;
+        QTest::newRow("401 then 429") << QList{ TFakeReply::Json("{}", 401) } << QList{ TFakeReply::Json("{}", 429) } << false << 3 << 3 << "HTTP 429" << false;
+        QTest::newRow("second attempt succeeds") << QList{ down } << QList{ down, ok } << true << 2 << 2 << "AAPL Price" << false;
+        QTest::newRow("not JSON anywhere") << QList{ TFakeReply::Json("<html/>") } << QList{ TFakeReply::Json("<html/>") } << false << 3 << 3 << "not JSON" << false;
+        QTest::newRow("error object, fallback down") << QList{ TFakeReply::Json(ErrorObject) } << QList{ down } << false << 3 << 6 << "HTTP 503" << false;
+        QTest::newRow("empty result") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[],"error":null}})") } << QList{ ok } << false << 1 << 0 << "Quote unavailable for AAPL" << true;
+        QTest::newRow("result without quote") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"strikes":[]}]}})") } << QList{ ok } << false << 1 << 0 << "Quote unavailable for AAPL" << true;
+        QTest::newRow("quote not an object") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":[1]}]}})") } << QList{ ok } << false << 1 << 0 << "Quote unavailable for AAPL" << true;
+        QTest::newRow("no quoteType") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","currency":"USD","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "Quote unavailable for AAPL" << true;
+        QTest::newRow("no currency") << QList{ TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"longName":"A","quoteType":"EQUITY","regularMarketPrice":3}}]}})") } << QList{ ok } << false << 1 << 0 << "Quote unavailable for AAPL" << true;
     }
     void unavailable()
     {
@@ -211,8 +254,12 @@ private slots:
             QVERIFY2(FLog.Lines.last().startsWith("Quote unavailable for AAPL"), qPrintable(FLog.Lines.last()));
         }
         QFETCH(QString, logPart);
+        QFETCH(bool, exact);
         QCOMPARE(FLog.Lines.size(), 1);
-        QVERIFY2(FLog.Lines.last().contains(logPart), qPrintable(FLog.Lines.last()));
+        if (exact)
+            QCOMPARE(FLog.Lines.last(), logPart);
+        else
+            QVERIFY2(FLog.Lines.last().contains(logPart), qPrintable(FLog.Lines.last()));
         QTEST(FPrimary->RequestCount(), "primaryRequests");
         QTEST(FFallback->RequestCount(), "fallbackRequests");
     }

@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+#include <unistd.h>
 
 class TestSingleInstance : public QObject
 {
@@ -30,8 +31,17 @@ private slots:
 
     void nameIsPerUser()
     {
-        QVERIFY(TSingleInstance::ServerNameFor(FKey).startsWith(FKey + QLatin1Char('-')));
-        QCOMPARE(TSingleInstance::ServerNameFor(FKey), TSingleInstance::ServerNameFor(FKey));
+        const QString name = TSingleInstance::ServerNameFor(FKey);
+        QVERIFY(QFileInfo(name).fileName().startsWith(FKey + QLatin1Char('-')));
+        QCOMPARE(TSingleInstance::ServerNameFor(FKey), name);
+        // The socket lies in a folder of this user that nobody else may enter or write to, so no
+        // other user can listen under the name first.
+        const QFileInfo folder(QFileInfo(name).absolutePath());
+        QVERIFY2(QFileInfo(name).isAbsolute(), qPrintable(name));
+        QCOMPARE(folder.ownerId(), uint(getuid()));
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                         | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 
     void theNextStartAfterTheFirstEndsRunsItself()

@@ -47,6 +47,9 @@ private slots:
         model.BindView(&view);
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Portfolio name"));
+        // A number column's caption is right-aligned like its numbers; a text column's is not.
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QVERIFY(!(model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("-1,234.50"));
         QCOMPARE(view.currentIndex().row(), 2);   // the last posted row is current
 

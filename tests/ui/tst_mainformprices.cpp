@@ -92,8 +92,8 @@ private slots:
         QList<bool> enabledDuringRun;
         FService->OnRequest = [&](const TFakeRequest &ARequest) {
             if (ARequest.Path.startsWith("/v7/"))
-                enabledDuringRun << (form->ActionUpdatePrices->isEnabled()
-                                     || form->ActionUpdatePositionPrice->isEnabled() || form->ActionRecalculateTotals->isEnabled());
+                enabledDuringRun << (form->ActionUpdatePrices->isEnabled() || form->ActionUpdatePositionPrice->isEnabled()
+                                     || form->ActionRecalculateTotals->isEnabled() || form->ActionRestoreData->isEnabled());
         };
         QVERIFY(form->ActionUpdatePrices->isEnabled());
         form->ActionUpdatePrices->trigger();
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(Stored("LAST_", "MSFT").toDouble(), 410.0);
         QVERIFY(Stored("LAST_", "FLAT").isNull());
         QVERIFY(form->FormUpdatePricesProgressDlg->isHidden());
-        for (QAction *a : { form->ActionUpdatePrices, form->ActionUpdatePositionPrice, form->ActionRecalculateTotals })
+        for (QAction *a : { form->ActionUpdatePrices, form->ActionUpdatePositionPrice, form->ActionRecalculateTotals, form->ActionRestoreData })
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QCOMPARE(form->QuoteGrabber->AfterPageLoadInterval(), 1000);
         QCOMPARE(m.FDTablePOSITIONS->Filter(), PositionFilterText(1));

@@ -2,6 +2,8 @@
 #include "TestDatabase.h"
 #include "store/Backup.h"
 #include "store/DataRestoreDlg.h"
+#include "store/Helpers.h"
+#include "marketdata/QuoteGrabberBase.h"
 #include "ui/MainForm.h"
 #include <QAction>
 #include <QApplication>
@@ -14,6 +16,23 @@
 class TestRestoreCommand : public QObject
 {
     Q_OBJECT
+
+    // Chooses the newest copy in the restore dialog and confirms; true when the dialog came up.
+    static bool RestoreNewest(TFormKivoPorfolioMain &AForm, TScriptedMessages &AMessages)
+    {
+        AMessages.Answers << mrYes;
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormRestoreFromBackup *>(QApplication::activeModalWidget());
+            if (dialog) {
+                QTest::mouseClick(dialog->findChild<QPushButton *>("ButtonRestore"), Qt::LeftButton);
+                clicked = true;
+            }
+        });
+        AForm.findChild<QAction *>("ActionRestoreData")->trigger();
+        return clicked;
+    }
+
 private slots:
     void restoreReopensEverything()
     {
@@ -34,17 +53,7 @@ private slots:
         QVERIFY(QFile::exists(BackupFolder() + "/PORTFOLIO.FDB~0"));
         db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (2, 'Later', 'GBP', 0)");
 
-        messages.Answers << mrYes;
-        bool clicked = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TFormRestoreFromBackup *>(QApplication::activeModalWidget());
-            if (dialog) {
-                QTest::mouseClick(dialog->findChild<QPushButton *>("ButtonRestore"), Qt::LeftButton);
-                clicked = true;
-            }
-        });
-        form.findChild<QAction *>("ActionRestoreData")->trigger();
-        QVERIFY(clicked);
+        QVERIFY(RestoreNewest(form, messages));
         TDataModulePortfolo &m = db.Module();
         QVERIFY(m.FDTablePORTFOLIOS->Active());
         QCOMPARE(m.FDTablePORTFOLIOS->RecordCount(), 1);
@@ -52,6 +61,33 @@ private slots:
         QVERIFY(m.FDTableSETTINGS->Active());
         QVERIFY(m.FDTableWATCHLIST->Active());
         QCOMPARE(m.FDTableWATCHLIST->RecordCount(), 1);
+    }
+
+    void restoreQuotesEveryPositionWhateverTheViewFilter()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TTestDatabase db;
+        const QString nowhere = UnusedLocalAddress();
+        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
+            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
+                        .arg(QLatin1String(item), nowhere));
+        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        // The user shows sold-out positions only.
+        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'ViewFilter', '2')");
+        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Kept', 'GBP', 0)");
+        db.Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, QUANTITY) VALUES (1, 'HELD', 10)");
+        db.Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, QUANTITY) VALUES (1, 'SOLD', 0)");
+        db.Module().FDConnection1->Close();
+
+        TScriptedMessages messages;
+        TFormKivoPorfolioMain form(db.Folder());
+        form.show();
+        QCOMPARE(form.QuoteGrabber->QuoteCount(), 2);
+        QVERIFY(RestoreNewest(form, messages));
+        // The held position keeps its quote, so price updates still reach it; the view is as chosen.
+        QCOMPARE(form.QuoteGrabber->QuoteCount(), 2);
+        QVERIFY(form.QuoteGrabber->QuoteFind("HELD"));
+        QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), PositionFilterText(2));
     }
 };
 

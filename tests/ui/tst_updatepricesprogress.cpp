@@ -116,6 +116,19 @@ private slots:
         QVERIFY(FDialog->isHidden());
     }
 
+    void emptyBook()
+    {
+        CloseWhenFinished()->setChecked(false);
+        QVERIFY(FBook->UpdatePrices());
+        QVERIFY(FDialog->isVisible());
+        QCOMPARE(Button()->text(), QStringLiteral("Close"));
+        // An empty bar, not a busy indicator that looks like work still going on.
+        QVERIFY(Bar()->maximum() > Bar()->minimum());
+        QCOMPARE(Bar()->value(), Bar()->minimum());
+        QVERIFY(!FBook->IdHTTPPrices());
+        QCOMPARE(FQuotes->RequestCount(), 0);
+    }
+
     void closeBoxHidesWithoutStopping()
     {
         Fill(3);
