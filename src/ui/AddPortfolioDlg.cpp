@@ -1,4 +1,5 @@
 #include "AddPortfolioDlg.h"
+#include "InfoMemo.h"
 #include "UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/CurrencyCodes.h"
@@ -15,19 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QPlainTextEdit *InfoMemo(const QString &AText, QWidget *AParent)
-{
-    auto *memo = new QPlainTextEdit(AText, AParent);
-    memo->setReadOnly(true);
-    memo->setFocusPolicy(Qt::NoFocus);
-    QPalette pal = memo->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    pal.setColor(QPalette::Text, pal.color(QPalette::ToolTipText));
-    memo->setPalette(pal);
-    return memo;
-}
-} // namespace
 
 TFormAddPortfolio::TFormAddPortfolio(QWidget *AParent) : QDialog(AParent)
 {
@@ -58,12 +46,9 @@ TFormAddPortfolio::TFormAddPortfolio(QWidget *AParent) : QDialog(AParent)
         "(price x quanty) will be converted and displayed in the portfolio \n"
         "currency.\n\n"
         "Currency conversion is only supported for the major currencies. \n"
-        "Other currencies are not converted."), this));
-    StaticTextWikkiCurrency = new QLabel(
-        QStringLiteral("<a href=\"#\" style=\"color:navy\">See the Wiki for Help and an explanation of Currency handling</a>"), this);
+        "Other currencies are not converted."), 170, this));
+    StaticTextWikkiCurrency = LinkText(QStringLiteral("See the Wiki for Help and an explanation of Currency handling"), this);
     StaticTextWikkiCurrency->setObjectName(QStringLiteral("StaticTextWikkiCurrency"));
-    StaticTextWikkiCurrency->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    StaticTextWikkiCurrency->setCursor(Qt::PointingHandCursor);
     layout->addWidget(StaticTextWikkiCurrency);
 
     auto *exchangeLabel = new QLabel(QStringLiteral("Default Stock Exchange (optional, deprocated)"), this);
@@ -71,13 +56,14 @@ TFormAddPortfolio::TFormAddPortfolio(QWidget *AParent) : QDialog(AParent)
     ComboBoxExchange->setObjectName(QStringLiteral("ComboBoxExchange"));
     ComboBoxExchange->setEditable(true);
     ComboBoxExchange->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxExchange->setMinimumWidth(160);
     exchangeLabel->setBuddy(ComboBoxExchange);
     layout->addWidget(exchangeLabel);
     layout->addWidget(ComboBoxExchange, 0, Qt::AlignLeft);
     layout->addWidget(InfoMemo(QStringLiteral(
         "With a default exchange set (not recommended) a ticker may be entered without its exchange "
         "suffix: for example BAT instead of BAT.L for British American Tobacco on the London Stock "
-        "Exchange."), this));
+        "Exchange."), 70, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

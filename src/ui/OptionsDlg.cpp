@@ -1,5 +1,6 @@
 #include "OptionsDlg.h"
 #include "RadioGroup.h"
+#include "InfoMemo.h"
 #include "UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/CurrencyCodes.h"
@@ -18,28 +19,6 @@
 
 TFormOptions *FormOptions = nullptr;
 
-namespace {
-QPlainTextEdit *InfoMemo(const QString &AText, QWidget *AParent)
-{
-    auto *memo = new QPlainTextEdit(AText, AParent);
-    memo->setReadOnly(true);
-    memo->setFocusPolicy(Qt::NoFocus);
-    QPalette pal = memo->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    pal.setColor(QPalette::Text, pal.color(QPalette::ToolTipText));
-    memo->setPalette(pal);
-    return memo;
-}
-
-QLabel *LinkText(const QString &AText, QWidget *AParent)
-{
-    auto *label = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:navy\">%1</a>").arg(AText.toHtmlEscaped()), AParent);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    label->setCursor(Qt::PointingHandCursor);
-    return label;
-}
-} // namespace
 
 TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
 {
@@ -103,7 +82,7 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
             "Your local currency is the currency in which the total value of all your portfolios is shown. "
             "Normally this is the currency of the country where you live and pay your taxes.\n\n"
             "If you are taxed in more than one country, keep a separate copy of this program for each "
-            "country."), TabSheetCurrency));
+            "country."), 110, TabSheetCurrency));
         StaticTextWikkiCurrency = LinkText(QStringLiteral("See the Wiki for Help and an explanation of Currency handling"),
                                            TabSheetCurrency);
         StaticTextWikkiCurrency->setObjectName(QStringLiteral("StaticTextWikkiCurrency"));
@@ -119,7 +98,7 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
         page->addWidget(InfoMemo(QStringLiteral(
             "When part of a holding is sold, the shares sold and their cost are selected by one of the "
             "methods below. Choose the method that the tax law which applies to you requires."),
-            TabSheetCapitalGains));
+            70, TabSheetCapitalGains));
         RadioGroupCGCalc = new TRadioGroup(QStringLiteral("Capital Gain Sold Shares selection"),
                                            { QStringLiteral("First bought First sold (FIFO)"),
                                              QStringLiteral("Last bought First sold (LIFO)"),
