@@ -2,6 +2,7 @@
 #include "store/DataModule.h"
 #include "ui/MainForm.h"
 #include "ui/ImportLogWindow.h"
+#include "ui/MainFormOptions.h"
 #include "ui/MessageBoxes.h"
 #include <QApplication>
 #include <QIcon>
@@ -47,7 +48,8 @@ int main(int argc, char *argv[])
     // Seam: the shared progress and symbol search dialogs are created here, before the data module.
     dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
     DataModulePortfolo = dataModule.get();
-    // Seam: the shared reports, options, help, link and cash-entry dialogs are created here.
+    // Seam: the shared reports, help, link and cash-entry dialogs are created here.
+    CreateFormOptions(form);
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
         form.showNormal();
         form.raise();

@@ -13,7 +13,7 @@ TPreferences &Preferences()
 void RestorePreferences()
 {
     TPreferences &p = Preferences();
-    p.CGCalc = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
+    p.CapitalGainMethod = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
     p.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
     p.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
 }
@@ -93,8 +93,8 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
         AApplyLocalCurrencyCode(AChoice.LocalCurrencyCode);
     WriteSetting(Settings, LocalCurrencyCode, AChoice.LocalCurrencyCode);
 
-    WriteSettingInt(Settings, RadioGroupCGCalc, AChoice.CGCalc);
-    p.CGCalc = AChoice.CGCalc;
+    WriteSettingInt(Settings, RadioGroupCGCalc, AChoice.CapitalGainMethod);
+    p.CapitalGainMethod = AChoice.CapitalGainMethod;
 
     WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
 

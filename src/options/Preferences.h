@@ -9,7 +9,7 @@
 struct TPreferences
 {
     int ViewFilter = 0;
-    int CGCalc = 0;
+    int CapitalGainMethod = 0;
     bool CheckUpdates = true;
 };
 
@@ -48,7 +48,7 @@ struct TOptionsChoice
     int ViewFilter = 0;
     bool CheckUpdates = true;
     QString LocalCurrencyCode;
-    int CGCalc = 0;
+    int CapitalGainMethod = 0;
     bool IndexByStockName = false;
     bool NewsLinksChanged = false;
     QStringList NewsLinks;   // name=address lines

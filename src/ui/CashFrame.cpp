@@ -78,7 +78,9 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
 
     DBGridCash = new QTableView(this);
     DBGridCash->setObjectName(QStringLiteral("DBGridCash"));
-    DBGridCash->setFixedWidth(681);
+    // Left-aligned, 681 wide where there is room; narrower windows still fit.
+    DBGridCash->setMaximumWidth(681);
+    DBGridCash->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     DBGridCash->verticalHeader()->hide();
     DBGridCash->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridCash->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,7 +92,10 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
     DBGridCash->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridCash, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &APos) { PopupMenuCash->popup(DBGridCash->viewport()->mapToGlobal(APos)); });
-    layout->addWidget(DBGridCash, 1, Qt::AlignLeft);
+    auto *cashRow = new QHBoxLayout;
+    cashRow->addWidget(DBGridCash, 1);
+    cashRow->addStretch(0);
+    layout->addLayout(cashRow, 1);
 }
 
 void TFrameCash::InitialiseFrame(QAbstractItemDelegate *ACellPainter)

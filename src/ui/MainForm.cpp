@@ -1,6 +1,9 @@
 #include "MainForm.h"
 #include "AccountingCommands.h"
+#include "AddPortfolioDlg.h"
+#include "ClearFlagsDlg.h"
 #include "NagForm.h"
+#include "OptionsDlg.h"
 #include "CellPainter.h"
 #include "CursorModel.h"
 #include "UiHelpers.h"
@@ -8,6 +11,7 @@
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabber.h"
 #include "marketdata/UpdatePricesProgressDlg.h"
+#include "portfolio/PortfolioEditor.h"
 #include "store/Backup.h"
 #include "store/DataRestoreDlg.h"
 #include "store/DataModule.h"
@@ -256,6 +260,8 @@ void TFormKivoPorfolioMain::CreateActions()
     for (int i = 0; i < 8; ++i)
         withIcons[i]->setIcon(CommandIcon(toolBar[i], useTheme));
     BindAccountingCommands(this);
+    for (QAction *a : { ActionPreferences, ActionAddPortfolio, ActionEditPortfolio, ActionDeletePortfolio, ActionClearFlags })
+        SetCommandAvailable(a, true);
 }
 
 void TFormKivoPorfolioMain::CreateMenus()
@@ -732,9 +738,9 @@ void TFormKivoPorfolioMain::RestoreState()
     if (ReadSettingBool(FormMain, Maximized, true))
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    FPreferences.CapitalGainMethod = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
-    FPreferences.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
-    FPreferences.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
+    RestorePreferences();
+    if (FormOptions)
+        FormOptions->ShowChoices();
 
     ActionDetailedCashView->setChecked(ReadSettingBool(Settings, DetailedCashView, true));
     ActionDetailedCashViewExecute();
@@ -746,7 +752,7 @@ void TFormKivoPorfolioMain::RestoreState()
     ComboBoxIndexNameSelect();
 
     WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
-    if (FPreferences.CheckUpdates)
+    if (::Preferences().CheckUpdates)
         CheckLatestBuild();
 
     int count = ReadSettingInt(Info, UsageCount, 0) + 1;
@@ -766,13 +772,13 @@ void TFormKivoPorfolioMain::RestoreState()
     }
     WriteSettingInt(Info, UsageCount, count);
 
-    // Seam: InitialiseFrame of the cash view.
+    // The cash view was initialised with the data sources.
 
     ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()));
     if (FLocalCurrencyCode.isEmpty()) {
         ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()));
         if (FLocalCurrencyCode == QLatin1String("GBP"))
-            FPreferences.CapitalGainMethod = 3;
+            ::Preferences().CapitalGainMethod = 3;
         ShowOptionsOnCurrencyPage();
     }
 
@@ -835,7 +841,8 @@ int TFormKivoPorfolioMain::ShowNagForm()
 
 void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
 {
-    // Seam: the options dialog, modal on its "Currency" page, so the user confirms the currency.
+    if (FormOptions)
+        FormOptions->ShowToConfirm(FormOptions->TabSheetCurrency);
 }
 
 void TFormKivoPorfolioMain::CheckLatestBuild()
@@ -905,7 +912,7 @@ void TFormKivoPorfolioMain::UpdateTotals()
     } restore{ this };
     const TPortfolioTotals totals = UpdatePortfolioTotals(
         *DataModulePortfolo, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
-        FPreferences.ViewFilter);
+        ::Preferences().ViewFilter);
     SetFooter(totals);
 }
 
@@ -1184,35 +1191,43 @@ void TFormKivoPorfolioMain::ActionRestoreDataExecute()
 
 void TFormKivoPorfolioMain::ActionPreferencesExecute()
 {
-    // Seam: the options dialog (apply button disabled, modal); on OK the news view reloads its tab
-    // names. Either way the lower page control returns to its Summary page.
-    PageControlSummaryTransactions->setCurrentWidget(TabSheetSummary);
+    // Either way the lower page control returns to its Summary page.
+    struct TSummaryPage
+    {
+        TFormKivoPorfolioMain *Form;
+        ~TSummaryPage() { Form->PageControlSummaryTransactions->setCurrentWidget(Form->TabSheetSummary); }
+    } summary{ this };
+    if (!FormOptions)
+        return;
+    FormOptions->ButtonApply->setEnabled(false);
+    if (FormOptions->ShowModalOnPage(nullptr) == mrOk) {
+        // Seam: the news view, when it exists, reloads its tab names.
+    }
 }
 
 void TFormKivoPorfolioMain::ActionAddPortfolioExecute()
 {
-    // Seam: the portfolio editor in add mode.
+    ShowPortfolioDialog(true, FLocalCurrencyCode);
 }
 
 void TFormKivoPorfolioMain::ActionEditPortfolioExecute()
 {
-    // Seam: the portfolio editor on the current portfolio.
+    ShowPortfolioDialog(false, FLocalCurrencyCode);
 }
 
 void TFormKivoPorfolioMain::ActionDeletePortfolioExecute()
 {
-    // Seam: deleting the current portfolio after confirmation.
+    DeleteCurrentPortfolio();
 }
 
 void TFormKivoPorfolioMain::ActionDetailedCashViewExecute()
 {
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheetCash), ActionDetailedCashView->isChecked());
-    // Seam: the cash view switches between its detailed and plain forms.
+    ApplyDetailedCashView(ActionDetailedCashView->isChecked(), PageControl1, TabSheetCash, ActionAdjustCashBalance);
 }
 
 void TFormKivoPorfolioMain::ActionClearFlagsExecute()
 {
-    // Seam: the clear-flags dialog.
+    RunClearFlags(PageControlSummaryTransactions);
 }
 
 void TFormKivoPorfolioMain::ActionRecalculateTotalsExecute()

@@ -1,4 +1,5 @@
 #pragma once
+#include "options/Preferences.h"
 #include "portfolio/PortfolioTotals.h"
 #include <QMainWindow>
 #include <QPointer>
@@ -23,12 +24,7 @@ class TFrameCash;
 class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
-struct TMainPreferences
-{
-    int ViewFilter = 0;          // 0 all, 1 held, 2 sold out, 3 with realised gain
-    int CapitalGainMethod = 0;   // 0 FIFO, 1 LIFO, 2 pooled, 3 pooled with 30-day matching
-    bool CheckUpdates = true;
-};
+using TMainPreferences = TPreferences;
 
 // The main window: five tabs, the positions page with its grids and the market-index view, the
 // quote-page view, and every command of the program.
@@ -50,8 +46,8 @@ public:
     void CheckLatestBuild();
 
     // The options dialog's three in-memory preferences (defaults until it exists).
-    const TMainPreferences &Preferences() const { return FPreferences; }
-    void SetPreferences(const TMainPreferences &APreferences) { FPreferences = APreferences; }
+    const TMainPreferences &Preferences() const { return ::Preferences(); }
+    void SetPreferences(const TMainPreferences &APreferences) { ::Preferences() = APreferences; }
 
     // The one cell painter, for every grid that shows positions, portfolios, cash or watch items.
     TDBGridCellPainter *CellPainter() const { return FCellPainter; }
@@ -226,7 +222,6 @@ private:
 
     TDBGridCellPainter *FCellPainter = nullptr;
     QList<TCursorModel *> FModels;
-    TMainPreferences FPreferences;
     QString FStockGraphSymbol;
     QString FLocalCurrencyCode;
     int FDefaultMarketIndex = 0;

@@ -187,7 +187,7 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
             OpenURL(CurrencyHelpAddress());
     });
 
-    LoadChoices();
+    ShowChoices();
     if (!FormOptions)
         FormOptions = this;
 }
@@ -198,11 +198,11 @@ TFormOptions::~TFormOptions()
         FormOptions = nullptr;
 }
 
-void TFormOptions::LoadChoices()
+void TFormOptions::ShowChoices()
 {
     const TPreferences &p = Preferences();
     RadioGroupFilter->SetItemIndex(p.ViewFilter);
-    RadioGroupCGCalc->SetItemIndex(p.CGCalc);
+    RadioGroupCGCalc->SetItemIndex(p.CapitalGainMethod);
     CheckBoxCheckUpdates->setChecked(p.CheckUpdates);
 }
 
@@ -214,7 +214,7 @@ void TFormOptions::SetViewFilter(int AIndex)
 
 void TFormOptions::SetCGCalc(int AIndex)
 {
-    Preferences().CGCalc = AIndex;
+    Preferences().CapitalGainMethod = AIndex;
     RadioGroupCGCalc->SetItemIndex(AIndex);
 }
 
@@ -224,28 +224,10 @@ void TFormOptions::SetCheckUpdates(bool AValue)
     CheckBoxCheckUpdates->setChecked(AValue);
 }
 
-void TFormOptions::RestoreChoices()
+int TFormOptions::ShowToConfirm(QWidget *APage)
 {
-    RestorePreferences();
-    LoadChoices();
-}
-
-int TFormOptions::RestoreLocalCurrency(const QString &AGuessedCode)
-{
-    const auto apply = [this](const QString &ACode) {
-        if (OnApplyLocalCurrencyCode)
-            OnApplyLocalCurrencyCode(ACode);
-    };
-    const QString stored = ReadSetting(SettingNames::Settings, SettingNames::LocalCurrencyCode, QString());
-    apply(stored);
-    if (!stored.isEmpty())
-        return mrNone;
-    apply(AGuessedCode);
-    if (AGuessedCode == QLatin1String("GBP"))
-        SetCGCalc(3);
-    // The guess is not stored yet: confirming it unchanged must be possible.
     FConfirmOnShow = true;
-    return ShowModalOnPage(TabSheetCurrency);
+    return ShowModalOnPage(APage);
 }
 
 int TFormOptions::ShowModalOnPage(QWidget *APage)
@@ -263,7 +245,7 @@ void TFormOptions::showEvent(QShowEvent *AEvent)
 
 void TFormOptions::FormShow()
 {
-    LoadChoices();
+    ShowChoices();
     const QString local = OnGetLocalCurrencyCode
         ? OnGetLocalCurrencyCode()
         : ReadSetting(SettingNames::Settings, SettingNames::LocalCurrencyCode, QString());
@@ -284,7 +266,7 @@ void TFormOptions::ButtonApplyClick()
     choice.ViewFilter = RadioGroupFilter->ItemIndex();
     choice.CheckUpdates = CheckBoxCheckUpdates->isChecked();
     choice.LocalCurrencyCode = ComboBoxDefaultCurrency->currentText();
-    choice.CGCalc = RadioGroupCGCalc->ItemIndex();
+    choice.CapitalGainMethod = RadioGroupCGCalc->ItemIndex();
     choice.IndexByStockName = ComboBoxPositionIndex->currentIndex() == 1;
     choice.NewsLinksChanged = FNewsLinksChanged;
     choice.NewsLinks = NewsLinkLines();
@@ -297,7 +279,7 @@ void TFormOptions::done(int AResult)
     QDialog::done(AResult);
     // Choices left unapplied must not stay visible to the code that reads these controls.
     if (AResult != mrOk)
-        LoadChoices();
+        ShowChoices();
 }
 
 void TFormOptions::EnableApply()

@@ -40,7 +40,7 @@ public:
 
     // The news links must be stored on Apply.
     bool FNewsLinksChanged = false;
-    // The next showing asks to confirm an unstored choice, so "Apply changes" starts enabled.
+    // The next showing asks to confirm an unstored choice.
     bool FConfirmOnShow = false;
 
     // The main window's local currency; without it the stored setting is shown.
@@ -55,15 +55,15 @@ public:
     void SetCGCalc(int AIndex);
     void SetCheckUpdates(bool AValue);
 
-    // Start-up: the three choices from the settings into memory and into the controls.
-    void RestoreChoices();
-    // Start-up: applies the stored local currency; when none is stored, applies AGuessedCode
-    // (with the UK capital-gain method for "GBP") and lets the user confirm it on the "Currency"
-    // page. Returns the modal result of that showing, or mrNone when a code was stored.
-    int RestoreLocalCurrency(const QString &AGuessedCode);
+    // The choice controls show the in-memory choices again (after start-up restored them).
+    void ShowChoices();
 
-    // Shows the dialog modally on APage (one of the four pages); returns the modal result.
+    // Shows the dialog modally on APage (one of the four pages, null for the last one shown);
+    // returns the modal result.
     int ShowModalOnPage(QWidget *APage);
+    // The same for a choice made for the user and not stored yet: "Apply changes" starts enabled
+    // so that it can be confirmed as it stands.
+    int ShowToConfirm(QWidget *APage);
 
     // The editor's rows as name=address lines.
     QStringList NewsLinkLines() const;
@@ -77,7 +77,6 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
-    void LoadChoices();
     void EnableApply();
     void NewsLinksEdited(QTableWidgetItem *AItem);
     void ButtonAddNewsLinkClick();

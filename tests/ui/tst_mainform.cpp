@@ -3,6 +3,7 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
+#include "ui/AddPortfolioDlg.h"
 #include "ui/CellPainter.h"
 #include "ui/MainForm.h"
 #include <QAction>
@@ -30,6 +31,7 @@ class TestMainForm : public QObject
     std::unique_ptr<TTestDatabase> FDb;
     std::unique_ptr<TFakeHttpServer> FRates;
     QString FNowhere;   // an address nothing listens on
+    QTimer FCancelPortfolioEditor;   // a start with no portfolio opens the editor: cancel it
 
     void Setting(const char *ASection, const char *AItem, const QString &AValue)
     {
@@ -65,7 +67,14 @@ class TestMainForm : public QObject
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        connect(&FCancelPortfolioEditor, &QTimer::timeout, this, [] {
+            if (auto *editor = qobject_cast<TFormAddPortfolio *>(QApplication::activeModalWidget()))
+                editor->reject();
+        });
+    }
     void init()
     {
         FDb = std::make_unique<TTestDatabase>();
@@ -77,9 +86,11 @@ private slots:
         Setting("Services", "IndexPageBase", FNowhere);
         Setting("Services", "QuotePageBase", FNowhere);
         Setting("Settings", "LocalCurrencyCode", "GBP");
+        FCancelPortfolioEditor.start(10);
     }
     void cleanup()
     {
+        FCancelPortfolioEditor.stop();
         FRates.reset();
         FDb.reset();
     }

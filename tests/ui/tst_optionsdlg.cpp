@@ -4,7 +4,6 @@
 #include "store/Settings.h"
 #include "ui/OptionsDlg.h"
 #include "ui/RadioGroup.h"
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -105,7 +104,7 @@ private slots:
         QCOMPARE(SettingsRows(db), expected);
         QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY<>0"));
         QCOMPARE(Preferences().ViewFilter, 1);
-        QCOMPARE(Preferences().CGCalc, 2);
+        QCOMPARE(Preferences().CapitalGainMethod, 2);
         QCOMPARE(Preferences().CheckUpdates, false);
         // The order is stored for the next start, not applied now.
         QCOMPARE(db.Module().FDTablePOSITIONS->IndexFieldNames(), QStringLiteral("PORTFOLIO_ID;SYMBOL_;ID"));
@@ -132,7 +131,7 @@ private slots:
         dlg.ValueListEditorNewsLinks->item(0, 1)->setText("elsewhere.example");
         dlg.ButtonCancel->click();
         QCOMPARE(SettingsRows(db), before);
-        QCOMPARE(Preferences().CGCalc, 3);
+        QCOMPARE(Preferences().CapitalGainMethod, 3);
         QCOMPARE(Preferences().ViewFilter, 0);
         // The controls other code reads show the choices in force again.
         QCOMPARE(dlg.RadioGroupCGCalc->ItemIndex(), 3);
@@ -211,67 +210,6 @@ private slots:
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM SYSTEM_SETTINGS WHERE ITEM = 'Yahoo'").toInt(), 0);
     }
 
-    void startUpRestoresChoicesAndAsksForALocalCurrency_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("guess");
-        QTest::addColumn<bool>("asked");
-        QTest::addColumn<int>("cgCalc");
-        QTest::newRow("stored") << "EUR" << "GBP" << false << 1;
-        QTest::newRow("guessed GBP") << "" << "GBP" << true << 3;
-        QTest::newRow("guessed USD") << "" << "USD" << true << 1;
-    }
-
-    void startUpRestoresChoicesAndAsksForALocalCurrency()
-    {
-        QFETCH(QString, stored);
-        QFETCH(QString, guess);
-        QFETCH(bool, asked);
-        QFETCH(int, cgCalc);
-        TTestDatabase db;
-        db.OpenAll();
-        TScriptedMessages messages;
-        WriteSettingInt("Settings", "RadioGroupCGCalc", 1);
-        WriteSettingInt("Settings", "ViewFilter", 2);
-        WriteSettingBool("Settings", "CheckUpdates", false);
-        if (!stored.isEmpty())
-            WriteSetting("Settings", "LocalCurrencyCode", stored);
-        TFormOptions dlg;
-        QString local;
-        dlg.OnGetLocalCurrencyCode = [&] { return local; };
-        dlg.OnApplyLocalCurrencyCode = [&](const QString &ACode) { local = ACode; };
-        dlg.RestoreChoices();
-        QCOMPARE(dlg.RadioGroupFilter->ItemIndex(), 2);
-        QCOMPARE(Preferences().ViewFilter, 2);
-        QVERIFY(!dlg.CheckBoxCheckUpdates->isChecked());
-
-        // Record what the shown dialog offers, then confirm it.
-        bool shown = false;
-        QWidget *page = nullptr;
-        QString offered;
-        int offeredMethod = -1;
-        if (asked)
-            QTimer::singleShot(0, this, [&] {
-                shown = QApplication::activeModalWidget() == &dlg;
-                page = dlg.PageControlOptions->currentWidget();
-                offered = dlg.ComboBoxDefaultCurrency->currentText();
-                offeredMethod = dlg.RadioGroupCGCalc->ItemIndex();
-                // The guess can be confirmed as it stands.
-                (dlg.ButtonApply->isEnabled() ? dlg.ButtonApply : dlg.ButtonCancel)->click();
-            });
-        const int result = dlg.RestoreLocalCurrency(guess);
-        if (asked) {
-            QCOMPARE(page, dlg.TabSheetCurrency);
-            QCOMPARE(offered, guess);
-            QCOMPARE(offeredMethod, cgCalc);
-        }
-        QCOMPARE(shown, asked);
-        QCOMPARE(result, asked ? int(mrOk) : int(mrNone));
-        QCOMPARE(local, asked ? guess : stored);
-        QCOMPARE(ReadSetting("Settings", "LocalCurrencyCode", QString()), asked ? guess : stored);
-        QCOMPARE(Preferences().CGCalc, cgCalc);
-    }
-
     void failedCurrencyChangeStopsApply()
     {
         TTestDatabase db;
@@ -287,7 +225,7 @@ private slots:
         QCOMPARE(dlg.result(), 0);   // still open
         QCOMPARE(ReadSettingInt("Settings", "ViewFilter", -1), 3);
         QCOMPARE(ReadSettingInt("Settings", "RadioGroupCGCalc", -1), -1);
-        QCOMPARE(Preferences().CGCalc, 0);
+        QCOMPARE(Preferences().CapitalGainMethod, 0);
     }
 };
 

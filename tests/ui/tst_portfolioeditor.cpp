@@ -184,16 +184,21 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, left);
         TTestDatabase db;
-        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'Growth')");
-        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'Income')");
+        AddFlaggedPositions(db);
         db.OpenAll();
         TScriptedMessages messages;
         messages.Answers << answer;
+        // The sold position hidden by the view filter goes with its portfolio too.
+        Preferences().ViewFilter = 1;
+        SetPositionFilter(1);
         db.Module().FDTablePORTFOLIOS->Locate("ID", 2);
         QCOMPARE(DeleteCurrentPortfolio(), answer == mrYes);
         QCOMPARE(messages.Shown, QStringList{ "Confirm that you want to delete Portfolio: Income" });
         QCOMPARE(Count(db, "SELECT COUNT(*) FROM PORTFOLIOS"), left);
         QCOMPARE(db.Module().FDTablePORTFOLIOS->RecordCount(), left);
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM POSITIONS WHERE PORTFOLIO_ID = 2"), answer == mrYes ? 0 : 2);
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM POSITIONS WHERE PORTFOLIO_ID = 1"), 2);
+        QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY<>0"));
     }
 
     void clearFlagsRestoresFilterAndPage_data()

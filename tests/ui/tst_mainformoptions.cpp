@@ -1,0 +1,178 @@
+#include "FakeHttpServer.h"
+#include "TestDatabase.h"
+#include "store/Settings.h"
+#include "ui/AddPortfolioDlg.h"
+#include "ui/CashFrame.h"
+#include "ui/CellPainter.h"
+#include "ui/MainForm.h"
+#include "ui/MainFormOptions.h"
+#include "ui/OptionsDlg.h"
+#include "ui/RadioGroup.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+// The options dialog and the portfolio editor inside the running main window.
+class TestMainFormOptions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestDatabase> FDb;
+    // Answers each modal dialog as it comes up, recording its object name.
+    QTimer FAnswer;
+    QStringList FShown;
+    std::function<void(QWidget *)> FOnModal;
+
+    void Setting(const char *ASection, const char *AItem, const QString &AValue)
+    {
+        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
+                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')")
+                      .arg(QLatin1String(ASection), QLatin1String(AItem), AValue));
+    }
+    QString Stored(const char *ASection, const char *AItem)
+    {
+        return FDb->Scalar(QStringLiteral("SELECT COALESCE(MAX(SETTING), '<none>') FROM SYSTEM_SETTINGS WHERE SECTION = '%1' AND ITEM = '%2'")
+                               .arg(QLatin1String(ASection), QLatin1String(AItem))).toString();
+    }
+    std::unique_ptr<TFormKivoPorfolioMain> Show()
+    {
+        FDb->Module().FDConnection1->Close();
+        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        CreateFormOptions(*form);
+        form->show();
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        connect(&FAnswer, &QTimer::timeout, this, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || (!FShown.isEmpty() && FShown.last() == w->objectName() && w->property("answered").toBool()))
+                return;
+            w->setProperty("answered", true);
+            FShown << w->objectName();
+            FOnModal(w);
+        });
+    }
+    void init()
+    {
+        FDb = std::make_unique<TTestDatabase>();
+        const QString nowhere = UnusedLocalAddress();
+        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
+            Setting("Services", item, nowhere);
+        FShown.clear();
+        FAnswer.start(10);
+    }
+    void cleanup()
+    {
+        FAnswer.stop();
+        FDb.reset();
+    }
+
+    void firstStartAsksForTheCurrencyThenForAPortfolio()
+    {
+        TScriptedMessages messages;
+        FOnModal = [](QWidget *AModal) {
+            if (auto *options = qobject_cast<TFormOptions *>(AModal)) {
+                QCOMPARE(options->PageControlOptions->currentWidget(), options->TabSheetCurrency);
+                QCOMPARE(options->ComboBoxDefaultCurrency->currentText(), QStringLiteral("GBP"));
+                QCOMPARE(options->RadioGroupCGCalc->ItemIndex(), 3);
+                // The guess is confirmed as it stands.
+                QVERIFY(options->ButtonApply->isEnabled());
+                options->ButtonApply->click();
+            } else if (auto *editor = qobject_cast<TFormAddPortfolio *>(AModal)) {
+                QCOMPARE(editor->ComboBoxDefaultCurrency->currentText(), QStringLiteral("GBP"));
+                editor->EditPName->setText(QStringLiteral("ISA"));
+                editor->ButtonOK->click();
+            } else {
+                QFAIL(qPrintable(AModal->objectName()));
+            }
+        };
+        auto form = Show();
+        QCOMPARE(FShown, QStringList({ "FormOptions", "FormAddPortfolio" }));
+        QCOMPARE(Stored("Settings", "LocalCurrencyCode"), QStringLiteral("GBP"));
+        QCOMPARE(Stored("Settings", "RadioGroupCGCalc"), QStringLiteral("3"));
+        QCOMPARE(form->LocalCurrencyCode(), QStringLiteral("GBP"));
+        QCOMPARE(FDb->Scalar("SELECT PORTFOLIO_NAME || '/' || CURRENCY_CODE FROM PORTFOLIOS").toString(), QStringLiteral("ISA/GBP"));
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM CASH WHERE DESCRIPTION = 'Opening Balance'").toInt(), 1);
+    }
+
+    void startRestoresTheChoicesIntoTheDialog()
+    {
+        TScriptedMessages messages;
+        Setting("Settings", "LocalCurrencyCode", "EUR");
+        Setting("Settings", "ViewFilter", "2");
+        Setting("Settings", "RadioGroupCGCalc", "1");
+        Setting("Settings", "CheckUpdates", "No");
+        FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'ISA', 'EUR')");
+        FOnModal = [](QWidget *AModal) { QFAIL(qPrintable(AModal->objectName())); };
+        auto form = Show();
+        QVERIFY(FShown.isEmpty());
+        QCOMPARE(FormOptions->RadioGroupFilter->ItemIndex(), 2);
+        QCOMPARE(FormOptions->RadioGroupCGCalc->ItemIndex(), 1);
+        QVERIFY(!FormOptions->CheckBoxCheckUpdates->isChecked());
+        QCOMPARE(form->Preferences().ViewFilter, 2);
+        QCOMPARE(FDb->Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY=0"));
+    }
+
+    void commandsOpenTheirDialogs()
+    {
+        TScriptedMessages messages;
+        Setting("Settings", "LocalCurrencyCode", "GBP");
+        FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'ISA', 'GBP')");
+        FOnModal = [](QWidget *AModal) { static_cast<QDialog *>(AModal)->reject(); };
+        auto form = Show();
+        for (QAction *a : { form->ActionPreferences, form->ActionAddPortfolio, form->ActionEditPortfolio,
+                            form->ActionDeletePortfolio, form->ActionClearFlags })
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+
+        form->PageControlSummaryTransactions->setCurrentIndex(2);
+        form->ActionPreferences->trigger();
+        form->ActionEditPortfolio->trigger();
+        form->ActionClearFlags->trigger();
+        QCOMPARE(FShown, QStringList({ "FormOptions", "FormAddPortfolio", "FormClearFlags" }));
+        QCOMPARE(form->PageControlSummaryTransactions->currentIndex(), 0);
+
+        messages.Answers << mrYes;
+        form->ActionDeletePortfolio->trigger();
+        QCOMPARE(messages.Shown, QStringList{ "Confirm that you want to delete Portfolio: ISA" });
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM PORTFOLIOS").toInt(), 0);
+    }
+
+    void detailedCashViewToggles()
+    {
+        TScriptedMessages messages;
+        Setting("Settings", "LocalCurrencyCode", "GBP");
+        FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'ISA', 'GBP')");
+        FOnModal = [](QWidget *AModal) { QFAIL(qPrintable(AModal->objectName())); };
+        auto form = Show();
+        const int cash = form->PageControl1->indexOf(form->TabSheetCash);
+        QVERIFY(form->ActionDetailedCashView->isChecked());
+        QVERIFY(form->PageControl1->isTabVisible(cash));
+        QVERIFY(!form->ActionAdjustCashBalance->isVisible());
+        form->ActionDetailedCashView->trigger();
+        QVERIFY(!form->PageControl1->isTabVisible(cash));
+        QVERIFY(form->ActionAdjustCashBalance->isVisible());
+        form->ActionDetailedCashView->trigger();
+        QVERIFY(form->PageControl1->isTabVisible(cash));
+        QVERIFY(!form->ActionAdjustCashBalance->isVisible());
+        // The cash view's commands have their accounting operations.
+        auto *frame = form->findChild<TFrameCash *>();
+        QVERIFY(frame);
+        QVERIFY(frame->ActionDeleteCash->isEnabled());
+        QVERIFY(frame->ActionRecalculateCashBalances->isEnabled());
+        QCOMPARE(frame->DBGridCash->itemDelegate(), static_cast<QAbstractItemDelegate *>(form->CellPainter()));
+    }
+};
+
+QTEST_MAIN(TestMainFormOptions)
+#include "tst_mainformoptions.moc"
