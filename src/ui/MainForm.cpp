@@ -812,7 +812,7 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
         portfolios.EnableControls();
         if (filtered) {
             try {
-                SetPositionFilter(FPreferences.ViewFilter);
+                SetPositionFilter(Preferences().ViewFilter);
             } catch (...) {
             }
         }
@@ -821,7 +821,7 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     positions.EnableControls();
     portfolios.EnableControls();
     if (filtered) {
-        SetPositionFilter(FPreferences.ViewFilter);
+        SetPositionFilter(Preferences().ViewFilter);
         positions.First();
     }
 
