@@ -337,7 +337,10 @@ void TFormEnterTransaction::Save()
         split.Split = SpinEditSplit->value();
         split.For = SpinEditSplitFor->value();
         split.FractionProceeds = StrToMoney(EditSaleOfFraction->text());
-        split.HoldingAfter = StrToInt(StaticTextHoldingAfterSplit->text());
+        bool whole = false;
+        split.HoldingAfter = StaticTextHoldingAfterSplit->text().toLongLong(&whole);
+        if (!whole)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(StaticTextHoldingAfterSplit->text()));
         PostSplit(split);
         return;
     }

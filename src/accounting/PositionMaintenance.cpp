@@ -80,7 +80,8 @@ TSymbolChange ChangePositionSymbol(const QString &ANewSymbol)
     const int portfolioId = position.FieldByName(QStringLiteral("PORTFOLIO_ID")).AsInteger();
     const QString old = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
     const QString symbol = ANewSymbol.trimmed();
-    if (symbol == old)
+    // An empty answer would strip the position, its history and the symbol's links of their key.
+    if (symbol == old || symbol.isEmpty())
         return TSymbolChange::Unchanged;
     CheckSymbolLength(symbol);
     if (PortfolioHoldsSymbol(portfolioId, symbol)) {

@@ -125,11 +125,11 @@ TMoney TransactionTotal(int AKind, TMoney AAmount, TMoney ACommission, TMoney AT
     return AKind == tkSell ? AAmount - ACommission - ATax : AAmount + ACommission + ATax;
 }
 
-int HoldingAfterSplit(double AQuantity, int ASplit, int AFor)
+qint64 HoldingAfterSplit(double AQuantity, int ASplit, int AFor)
 {
     if (AFor == 0)
         return 0;
-    return int(std::trunc(AQuantity * ASplit / AFor));
+    return qint64(std::trunc(AQuantity * ASplit / AFor));
 }
 
 QString MoneyText(TMoney AValue)
@@ -242,7 +242,7 @@ void PostSplit(const TSplitEntry &AEntry)
         throw Exception(QStringLiteral("The holding is zero: there is nothing to split."));
     const int portfolioId = CurrentPortfolioId();
     const QString symbol = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
-    const double factor = AEntry.HoldingAfter / quantity;
+    const double factor = double(AEntry.HoldingAfter) / quantity;
     TTransactionGuard guard(m.FDConnection1);
 
     TTableCursor &rows = *m.FDTableTRANSACTIONS;

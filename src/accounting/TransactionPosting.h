@@ -46,7 +46,7 @@ struct TSplitEntry
     QDate Date;
     int Split = 2;
     int For = 1;
-    int HoldingAfter = 0;
+    qint64 HoldingAfter = 0;
     TMoney FractionProceeds;
 };
 
@@ -63,8 +63,9 @@ void CheckSymbolLength(const QString &ASymbol);
 
 // Total of the dialog: amount - commission - tax for a sale, the sum for every other kind.
 TMoney TransactionTotal(int AKind, TMoney AAmount, TMoney ACommission, TMoney ATax);
-// Holding after a split of ASplit for AFor, truncated to whole units.
-int HoldingAfterSplit(double AQuantity, int ASplit, int AFor);
+// Holding after a split of ASplit for AFor, truncated to whole units (a large holding times a
+// large split does not fit an int).
+qint64 HoldingAfterSplit(double AQuantity, int ASplit, int AFor);
 // Money text: general format without trailing zeros, in the user's locale.
 QString MoneyText(TMoney AValue);
 // Money of a text in the user's locale: false when it is not a number / EConvertError.

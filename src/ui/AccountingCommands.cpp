@@ -87,17 +87,18 @@ void BindAccountingCommands(TFormKivoPorfolioMain *AForm)
     Bind(AForm, AForm->ActionDeleteTransaction, [] { DeleteTransaction(); });
     Bind(AForm, AForm->ActionRecalculateTransafctionTotals, [] { DataModulePortfolo->RecalculatePositionTransactionTotals(); });
     Bind(AForm, AForm->ActionAdjustCashBalance, [] {
-        struct TRecalculate
-        {
-            ~TRecalculate()
-            {
-                try {
-                    DataModulePortfolo->RecalculateCashBalances();
-                } catch (...) {
-                }
+        // The balances are recalculated whatever the dialog did; a failed recalculation is
+        // reported like any other, unless it follows a failure already on its way.
+        try {
+            ShowFormModal<TFormAdjustCash>();
+        } catch (...) {
+            try {
+                DataModulePortfolo->RecalculateCashBalances();
+            } catch (...) {
             }
-        } recalculate;
-        ShowFormModal<TFormAdjustCash>();
+            throw;
+        }
+        DataModulePortfolo->RecalculateCashBalances();
     });
     Bind(AForm, AForm->ActionPositionProperties, [AForm] { ActionPositionPropertiesExecute(AForm); });
     Bind(AForm, AForm->ActionDeletePosition, [AForm] {

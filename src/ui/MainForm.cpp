@@ -150,9 +150,12 @@ void TFormKivoPorfolioMain::FormCreate(const QString &ADataFolder)
     TabSheetNews->layout()->setContentsMargins(0, 0, 0, 0);
     PageControl1->addTab(TabSheetNews, QStringLiteral("News"));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int AIndex) {
-        PageControl1Changing(FCurrentPage);
-        FCurrentPage = AIndex;
-        PageControl1Change(AIndex);
+        RunCommand([&] {
+            const int leaving = FCurrentPage;
+            FCurrentPage = AIndex;
+            PageControl1Changing(leaving);
+            PageControl1Change(AIndex);
+        });
     });
 
     CreateCashFrame();

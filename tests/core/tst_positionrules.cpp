@@ -262,6 +262,7 @@ private slots:
         QVERIFY(M->FDTablePOSITIONS->Locate("SYMBOL_", "ABC"));
 
         QCOMPARE(ChangePositionSymbol(" ABC "), TSymbolChange::Unchanged);
+        QCOMPARE(ChangePositionSymbol("   "), TSymbolChange::Unchanged);
         QCOMPARE(ChangePositionSymbol("XYZ"), TSymbolChange::AlreadyHeld);
         QCOMPARE(messages.Shown, QStringList{ "You already have the new symbol in this portfolio: XYZ" });
         QVERIFY_THROWS_EXCEPTION(Exception, ChangePositionSymbol("ABCDEFGHIJKLMNOPQ"));

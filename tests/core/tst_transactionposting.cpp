@@ -136,6 +136,36 @@ private slots:
         QCOMPARE(F->PositionNumber("PURCHASES"), 220.0);
     }
 
+    void splitScalesTheHolding_data()
+    {
+        QTest::addColumn<double>("holding");
+        QTest::addColumn<int>("split");
+        QTest::addColumn<int>("forNumber");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("3 for 7 on 200") << 200.0 << 3 << 7 << qint64(85);
+        QTest::newRow("1000 for 1 on 3 million") << 3e6 << 1000 << 1 << qint64(3000000000LL);
+    }
+    void splitScalesTheHolding()
+    {
+        QFETCH(double, holding);
+        QFETCH(int, split);
+        QFETCH(int, forNumber);
+        QFETCH(qint64, after);
+        F->AddPosition("SYM");
+        F->AddLot(QDate(2024, 3, 1), holding, 1000);
+        M->RecalculatePositionTransactionTotals();
+        TSplitEntry s;
+        s.Date = QDate(2024, 6, 1);
+        s.Split = split;
+        s.For = forNumber;
+        s.HoldingAfter = HoldingAfterSplit(holding, split, forNumber);
+        QCOMPARE(s.HoldingAfter, after);
+        PostSplit(s);
+        QCOMPARE(F->Rows("SELECT QUANTITY, CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS WHERE ACTIVITY = 'Buy'"),
+                 QStringList{ QStringLiteral("%1|%1|1000").arg(after) });
+        QCOMPARE(F->PositionNumber("QUANTITY"), double(after));
+    }
+
     void splitOfNoHoldingIsRefused()
     {
         F->AddPosition("SYM");

@@ -1,7 +1,11 @@
 #include "AccountingFixture.h"
 #include "ui/CashFrame.h"
 #include "ui/MainForm.h"
+#include "accounting/AdjustCashDlg.h"
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 // The main window's accounting commands and the cash view's commands are bound and run.
 class TestAccountingCommands : public QObject
@@ -39,6 +43,30 @@ private slots:
         form.ActionDeleteTransaction->trigger();
         QCOMPARE(messages.Shown.last(), QStringLiteral("Transaction deleted. You may need to adjust your cash transactions"));
         QCOMPARE(f.Rows("SELECT COUNT(*) FROM TRANSACTIONS"), QStringList{ "1" });
+    }
+
+    void adjustCashReportsAFailedRecalculation()
+    {
+        TAccountingFixture f;
+        TScriptedMessages messages;
+        f.AddPortfolio("Main");
+        f.AddCash(QDate(2024, 3, 1), "a", 100, 0);
+        TFormKivoPorfolioMain form(f.Db().Folder());
+        f.Module().FDScript1->ExecuteAll({ "CREATE EXCEPTION E_INJECTED 'injected failure';", "SET TERM ^;",
+                                           "CREATE TRIGGER CASH_FAILS FOR CASH BEFORE UPDATE AS BEGIN EXCEPTION E_INJECTED; END^",
+                                           "SET TERM ;^" });
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dlg = qobject_cast<TFormAdjustCash *>(QApplication::activeModalWidget());
+            shown = dlg != nullptr;
+            if (dlg)
+                dlg->ButtonCancel->click();
+        });
+        form.ActionAdjustCashBalance->trigger();
+        QVERIFY(shown);
+        // The recalculation after the dialog failed: the user is told, not left with stale balances.
+        QCOMPARE(messages.Shown.size(), 1);
+        QVERIFY2(messages.Shown.first().contains("injected failure"), qPrintable(messages.Shown.first()));
     }
 };
 
