@@ -44,37 +44,48 @@ bool SavePortfolio(bool AIsNewPortfolio, const TPortfolioInput &AInput)
 {
     TDataModulePortfolo &dm = *DataModulePortfolo;
     TTableCursor &portfolios = *dm.FDTablePORTFOLIOS;
-    if (AIsNewPortfolio) {
-        if (PortfolioNameExists(AInput.Name)) {
-            Messages().ShowMessage(QStringLiteral("You already have a Portfolio named ") + AInput.Name);
-            return false;
+    TTableCursor &cash = *dm.FDTableCASH;
+    if (AIsNewPortfolio && PortfolioNameExists(AInput.Name)) {
+        Messages().ShowMessage(QStringLiteral("You already have a Portfolio named ") + AInput.Name);
+        return false;
+    }
+    // A new portfolio and its opening row are stored together or not at all, so that a failed
+    // save can simply be retried.
+    TTransactionGuard transaction(dm.FDConnection1);
+    try {
+        if (AIsNewPortfolio) {
+            portfolios.Append();
+            portfolios.FieldByName(PORTFOLIO_NAME).SetAsString(AInput.Name);
+            portfolios.FieldByName(CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
+            portfolios.Post();
+            const qint64 id = portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt();
+
+            // The key comes from the cash generator when the row is posted.
+            if (!cash.Active())
+                cash.Open();
+            cash.Insert();
+            cash.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(id);
+            cash.FieldByName(QStringLiteral("DATE_")).SetAsDate(QDate::currentDate());
+            cash.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(QStringLiteral("Opening Balance"));
+            cash.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(TMoney());
+            cash.FieldByName(QStringLiteral("PAYMENT")).Clear();
+            cash.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(TMoney());
+            cash.Post();
+            cash.Close();
+            cash.Open();
         }
-        portfolios.Append();
+        portfolios.Edit();
         portfolios.FieldByName(PORTFOLIO_NAME).SetAsString(AInput.Name);
         portfolios.FieldByName(CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
+        portfolios.FieldByName(DEFAULT_EXCHANGE).SetAsString(AInput.Exchange);
         portfolios.Post();
-        const qint64 id = portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt();
-
-        // The key comes from the cash generator when the row is posted.
-        TTableCursor &cash = *dm.FDTableCASH;
-        if (!cash.Active())
-            cash.Open();
-        cash.Insert();
-        cash.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(id);
-        cash.FieldByName(QStringLiteral("DATE_")).SetAsDate(QDate::currentDate());
-        cash.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(QStringLiteral("Opening Balance"));
-        cash.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(TMoney());
-        cash.FieldByName(QStringLiteral("PAYMENT")).Clear();
-        cash.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(TMoney());
-        cash.Post();
-        cash.Close();
-        cash.Open();
+    } catch (...) {
+        portfolios.Cancel();
+        if (cash.Active())
+            cash.Cancel();
+        throw;
     }
-    portfolios.Edit();
-    portfolios.FieldByName(PORTFOLIO_NAME).SetAsString(AInput.Name);
-    portfolios.FieldByName(CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
-    portfolios.FieldByName(DEFAULT_EXCHANGE).SetAsString(AInput.Exchange);
-    portfolios.Post();
+    transaction.Commit();
     return true;
 }
 

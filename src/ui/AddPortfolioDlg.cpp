@@ -114,15 +114,7 @@ void TFormAddPortfolio::ButtonOKClick()
 {
     const TPortfolioInput input{ EditPName->text(), ComboBoxDefaultCurrency->currentText(), ComboBoxExchange->currentText() };
     bool saved = false;
-    RunCommand([&] {
-        TTableCursor &portfolios = *DataModulePortfolo->FDTablePORTFOLIOS;
-        try {
-            saved = SavePortfolio(FIsNewPortfolio, input);
-        } catch (...) {
-            portfolios.Cancel();
-            throw;
-        }
-    });
+    RunCommand([&] { saved = SavePortfolio(FIsNewPortfolio, input); });
     if (saved)
         done(mrOk);
 }

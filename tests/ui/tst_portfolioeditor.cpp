@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 #include "options/Preferences.h"
 #include "portfolio/PortfolioEditor.h"
+#include "store/Errors.h"
 #include "store/Helpers.h"
 #include "ui/AddPortfolioDlg.h"
 #include "ui/ClearFlagsDlg.h"
@@ -119,6 +120,33 @@ private slots:
         QCOMPARE(Count(db, "SELECT COUNT(*) FROM PORTFOLIOS"), accepted ? 2 : 1);
         QCOMPARE(Count(db, "SELECT COUNT(*) FROM CASH"), accepted ? 1 : 0);
         QCOMPARE(messages.Shown, accepted ? QStringList() : QStringList{ "You already have a Portfolio named Growth" });
+    }
+
+    void failedAddWritesNothingAndCanBeRetried()
+    {
+        TTestDatabase db;
+        db.OpenAll();
+        TScriptedMessages messages;
+        TTableCursor &cash = *db.Module().FDTableCASH;
+        cash.BeforePost = [](TTableCursor &) { throw EDatabaseError(QStringLiteral("Cash table locked")); };
+        TFormAddPortfolio dlg;
+        dlg.show();
+        dlg.EditPName->setText(QStringLiteral("Growth"));
+        dlg.ButtonOK->click();
+        QCOMPARE(messages.Shown, QStringList{ QStringLiteral("Cash table locked") });
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM PORTFOLIOS"), 0);
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM CASH"), 0);
+        QCOMPARE(cash.State(), TDataSetState::Browse);
+
+        // Once the cause is gone the same name saves, with its opening row.
+        cash.BeforePost = nullptr;
+        messages.Shown.clear();
+        dlg.ButtonOK->click();
+        QVERIFY(messages.Shown.isEmpty());
+        QCOMPARE(dlg.result(), int(mrOk));
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM PORTFOLIOS WHERE PORTFOLIO_NAME = 'Growth'"), 1);
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM CASH"), 1);
     }
 
     void cancelWritesNothing()
