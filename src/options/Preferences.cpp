@@ -44,11 +44,11 @@ bool PositionsIndexIsByStockName()
 
 QStringList DefaultNewsLinks()
 {
-    return { QStringLiteral("Yahoo=finance.yahoo.com/news"),
-             QStringLiteral("Bloomberg=www.bloomberg.com/markets"),
-             QStringLiteral("MoneyCentral=www.msn.com/en-us/money"),
-             QStringLiteral("Wall Street Journal=www.wsj.com/news/markets"),
-             QStringLiteral("Financial Times=www.ft.com/markets") };
+    return { QStringLiteral("Yahoo=finance.yahoo.com"),
+             QStringLiteral("Bloomberg=www.bloomberg.com"),
+             QStringLiteral("MoneyCentral=www.msn.com"),
+             QStringLiteral("Wall Street Journal=www.wsj.com"),
+             QStringLiteral("Financial Times=www.ft.com") };
 }
 
 bool ReadNewsLinksWithDefaults(QStringList &ALines)

@@ -56,6 +56,14 @@ private slots:
         dlg.show();
         QVERIFY(dlg.FNewsLinksChanged);
         QCOMPARE(dlg.NewsLinkLines(), DefaultNewsLinks());
+        // Five publishers in their order, each stored as a bare host name.
+        QStringList names;
+        for (const QString &line : DefaultNewsLinks()) {
+            const QString host = line.section(QLatin1Char('='), 1);
+            QVERIFY2(!host.isEmpty() && !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char(':')), qPrintable(line));
+            names << line.section(QLatin1Char('='), 0, 0);
+        }
+        QCOMPARE(names, QStringList({ "Yahoo", "Bloomberg", "MoneyCentral", "Wall Street Journal", "Financial Times" }));
         QVERIFY(!dlg.findChild<QPushButton *>("ButtonApply")->isEnabled());
         dlg.findChild<QPushButton *>("ButtonCancel")->click();
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
