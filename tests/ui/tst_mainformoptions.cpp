@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QMenu>
 #include <QtTest>
 
 // The options dialog and the portfolio editor inside the running main window.
@@ -165,6 +166,13 @@ private slots:
         form->ActionDetailedCashView->trigger();
         QVERIFY(form->PageControl1->isTabVisible(cash));
         QVERIFY(!form->ActionAdjustCashBalance->isVisible());
+        // Switched off while the cash tab is open: neither the tab nor its menu stays reachable.
+        form->PageControl1->setCurrentIndex(cash);
+        QVERIFY(form->MenuCash->menuAction()->isVisible());
+        form->ActionDetailedCashView->trigger();
+        QVERIFY(form->PageControl1->currentIndex() != cash);
+        QVERIFY(!form->MenuCash->menuAction()->isVisible());
+        form->ActionDetailedCashView->trigger();
         // The cash view's commands have their accounting operations.
         auto *frame = form->findChild<TFrameCash *>();
         QVERIFY(frame);
