@@ -211,7 +211,7 @@ void TFormKivoPorfolioMain::CreateActions()
     connect(ActionEditPortfolio, &QAction::triggered, this, [this] { RunCommand([this] { ActionEditPortfolioExecute(); }); });
     ActionDeletePortfolio = MakeAction(QStringLiteral("ActionDeletePortfolio"), QStringLiteral("Delete Portfolio..."), QString(), portfolio, false);
     connect(ActionDeletePortfolio, &QAction::triggered, this, [this] { RunCommand([this] { ActionDeletePortfolioExecute(); }); });
-    ActionDetailedCashView = MakeAction(QStringLiteral("ActionDetailedCashView"), QStringLiteral("Detailed Cash View"), QString(), portfolio, true);
+    ActionDetailedCashView = MakeAction(QStringLiteral("ActionDetailedCashView"), QStringLiteral("Detailed Cash View"), QString(), QStringLiteral("Cash"), true);
     ActionDetailedCashView->setCheckable(true);
     ActionDetailedCashView->setChecked(true);
     connect(ActionDetailedCashView, &QAction::triggered, this, [this] { RunCommand([this] { ActionDetailedCashViewExecute(); }); });
@@ -774,9 +774,9 @@ void TFormKivoPorfolioMain::RestoreState()
 
     // The cash view was initialised with the data sources.
 
-    ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()));
+    ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()), true);
     if (FLocalCurrencyCode.isEmpty()) {
-        ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()));
+        ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()), true);
         if (FLocalCurrencyCode == QLatin1String("GBP"))
             ::Preferences().CapitalGainMethod = 3;
         ShowOptionsOnCurrencyPage();
@@ -1007,8 +1007,9 @@ void TFormKivoPorfolioMain::WritePortfolioPrices(bool PricesOnly)
     WriteQuotesToPositions(*QuoteGrabber, PricesOnly);
 }
 
-void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
+void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode, bool AAtStartUp)
 {
+    const bool changed = ACode != FLocalCurrencyCode;
     FLocalCurrencyCode = ACode;
     LabelLocalCurrency->setText(ACode);
     if (!QuoteGrabber || !WatchListGrabber)
@@ -1017,8 +1018,13 @@ void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode)
     WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     // Start-up goes on without rates: the next conversion that needs them asks again.
     QString reason;
-    if (!WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
-        statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
+    if (WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
+        return;
+    // A changed currency that cannot be had stops the caller (the options' Apply); an unchanged
+    // one, like start-up, goes on offline.
+    if (changed && !AAtStartUp)
+        throw ERatesUnavailable(reason);
+    statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,7 +39,9 @@ public:
     // Operations other parts of the program call.
     void OpenDatabase();
     void UpdateTotals();
-    void ApplyLocalCurrencyCode(const QString &ACode);
+    // A rates failure goes to the status bar at start-up (AAtStartUp) and when the code is unchanged;
+    // otherwise it reaches the caller.
+    void ApplyLocalCurrencyCode(const QString &ACode, bool AAtStartUp = false);
     // Writes the portfolio book's quotes into every position in one transaction, then the totals.
     void WritePortfolioPrices(bool PricesOnly);
     QString LocalCurrencyCode() const { return FLocalCurrencyCode; }

@@ -1,5 +1,6 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
+#include "marketdata/CurrencyConverter.h"
 #include "store/Settings.h"
 #include "ui/AddPortfolioDlg.h"
 #include "ui/CashFrame.h"
@@ -123,6 +124,18 @@ private slots:
         QVERIFY(!FormOptions->CheckBoxCheckUpdates->isChecked());
         QCOMPARE(form->Preferences().ViewFilter, 2);
         QCOMPARE(FDb->Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY=0"));
+    }
+
+    void offlineCurrencyChangeStopsApply()
+    {
+        TScriptedMessages messages;
+        Setting("Settings", "LocalCurrencyCode", "GBP");
+        FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (GEN_ID(PORTFOLIOS_GEN, 1), 'ISA', 'GBP')");
+        FOnModal = [](QWidget *AModal) { QFAIL(qPrintable(AModal->objectName())); };
+        auto form = Show();
+        // Unchanged, the program goes on without rates as at start-up; a change that needs them stops.
+        form->ApplyLocalCurrencyCode("GBP");
+        QVERIFY_THROWS_EXCEPTION(ERatesUnavailable, form->ApplyLocalCurrencyCode("USD"));
     }
 
     void commandsOpenTheirDialogs()
