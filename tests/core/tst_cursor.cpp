@@ -278,6 +278,51 @@ private slots:
         QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(), QStringLiteral("typed"));
     }
 
+    void listenersNeverSeeOldFollowerRows()
+    {
+        const int a = AddPortfolio("A");
+        AddPosition("AAA", "a", 1);
+        AddPortfolio("B");
+        AddPosition("BBB", "b", 1);
+        TTableCursor &t = *M->FDTableTRANSACTIONS;
+        t.Append();
+        t.FieldByName("QUANTITY").SetAsFloat(5);
+        t.Post();
+        // Handlers of a master's change read its followers (and theirs) at once.
+        QStringList positionsSeen;
+        QList<int> transactionsSeen;
+        QObject context;
+        connect(M->FDTablePORTFOLIOS, &TTableCursor::DataChanged, &context, [&] { positionsSeen << Symbols().join(','); });
+        connect(M->FDTablePOSITIONS, &TTableCursor::DataChanged, &context, [&] { transactionsSeen << t.RecordCount(); });
+        QVERIFY(M->FDTablePORTFOLIOS->Locate("ID", a));
+        QVERIFY(!positionsSeen.isEmpty());
+        QCOMPARE(positionsSeen.filter("BBB"), QStringList());
+        QVERIFY(!transactionsSeen.isEmpty());
+        QCOMPARE(transactionsSeen.count(1), 0);
+    }
+
+    void aStaleFollowerDropsItsPendingEdit()
+    {
+        AddPortfolio("A");
+        AddPosition("AAA", "a", 1);
+        TTableCursor &t = *M->FDTableTRANSACTIONS;
+        for (const double q : { 1.0, 2.0 }) {
+            t.Append();
+            t.FieldByName("QUANTITY").SetAsFloat(q);
+            t.Post();
+        }
+        t.Last();
+        t.Edit();
+        t.FieldByName("COST").SetAsFloat(99);
+        // The grandparent closes and opens again without storing the edit first.
+        M->FDTablePORTFOLIOS->Close();
+        M->FDTablePORTFOLIOS->Open();
+        QCOMPARE(t.RecordCount(), 2);
+        QCOMPARE(t.State(), TDataSetState::Browse);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Post());
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM TRANSACTIONS WHERE COST IS NOT NULL").toInt(), 0);
+    }
+
     void rollbackRestoresRows()
     {
         AddPortfolio("P");
