@@ -206,7 +206,22 @@ void TTableCursor::SetIndexFieldNames(const QString &AFields)
     for (const QString &f : fields)
         if (!IsSqlIdentifier(f))
             throw EDatabaseError(QStringLiteral("Invalid index field name '%1'").arg(f));
+    if (!FActive || fields == FIndexFields) {
+        FIndexFields = fields;
+        return;
+    }
+    // An open cursor re-sorts at once, so that the rows read and the rows inserted keep one order.
+    QVector<int> columns;
+    for (const QString &f : fields) {
+        const int i = FieldIndex(f);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
+        columns.append(i);
+    }
+    CheckBrowseMode();
     FIndexFields = fields;
+    FIndexColumns = columns;
+    Requery(true);
 }
 
 void TTableCursor::SetMasterLink(TTableCursor *AMaster, const QString &ADetailFields, const QString &AMasterFields)

@@ -150,6 +150,13 @@ private slots:
         QCOMPARE(Symbols(), (QStringList{ "AAA", "ZZZ" }));
         QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("ZZZ"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, p.SetIndexFieldNames("ID; DROP TABLE X"));
+        // Changed while open (the opening after an import), the order applies at once, to new rows too.
+        p.SetIndexFieldNames("PORTFOLIO_ID;SYMBOL_;ID");
+        QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("ZZZ"));
+        AddPosition("MMM", "Aa", 1);
+        QCOMPARE(Symbols(), (QStringList{ "AAA", "MMM", "ZZZ" }));
+        p.Refresh();
+        QCOMPARE(Symbols(), (QStringList{ "AAA", "MMM", "ZZZ" }));
     }
 
     void scalesAndWidths()
