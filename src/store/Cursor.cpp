@@ -958,7 +958,12 @@ void TTableCursor::PostInsert()
 // "K1 = ? AND K2 IS NULL ..." for the update key of ARow; the values to bind are appended.
 QString TTableCursor::KeyCondition(const TRow &ARow, QVariantList &AValues) const
 {
-    const QStringList keys = KeyFields();
+    // Without an update key the row is named by all its columns: its index columns alone may
+    // name other rows too (every link of a symbol).
+    QStringList keys = FUpdateKey;
+    if (keys.isEmpty())
+        for (const TFieldDef &d : FFieldDefs)
+            keys << d.Name;
     if (keys.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
     QStringList where;

@@ -230,6 +230,17 @@ private slots:
         u.Delete();
         QCOMPARE(u.RecordCount(), 0);
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM URLS").toInt(), 0);
+        // The all-links cursor has no update key: a delete or edit touches its own row only.
+        FDb->Exec("INSERT INTO URLS VALUES ('VOD', 'Home', 'h')");
+        FDb->Exec("INSERT INTO URLS VALUES ('VOD', 'News', 'n')");
+        TTableCursor &all = *M->FDTableAllURLs;
+        all.Open();
+        QVERIFY(all.Locate("SYMBOL_;DESCRIPTION", { "VOD", "News" }));
+        all.Edit();
+        all.FieldByName("URL").SetAsString("n2");
+        all.Post();
+        all.Delete();
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) || ':' || MIN(URL) FROM URLS").toString(), QStringLiteral("1:h"));
     }
 
     void filtersAndRelocation()
