@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -205,7 +206,22 @@ void TTableCursor::SetIndexFieldNames(const QString &AFields)
     for (const QString &f : fields)
         if (!IsSqlIdentifier(f))
             throw EDatabaseError(QStringLiteral("Invalid index field name '%1'").arg(f));
+    if (!FActive || fields == FIndexFields) {
+        FIndexFields = fields;
+        return;
+    }
+    // An open cursor re-sorts at once, so that the rows read and the rows inserted keep one order.
+    QVector<int> columns;
+    for (const QString &f : fields) {
+        const int i = FieldIndex(f);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
+        columns.append(i);
+    }
+    CheckBrowseMode();
     FIndexFields = fields;
+    FIndexColumns = columns;
+    Requery(true);
 }
 
 void TTableCursor::SetMasterLink(TTableCursor *AMaster, const QString &ADetailFields, const QString &AMasterFields)
@@ -400,19 +416,20 @@ QVariant TTableCursor::ConvertIn(const TFieldDef &ADef, const QVariant &AValue) 
     }
     case TFieldKind::Integer: {
         bool ok = false;
-        const double d = AValue.toDouble(&ok);
-        if (!ok)
+        const double d = std::nearbyint(AValue.toDouble(&ok));
+        // Out of range would wrap into another number (or be undefined): refuse it.
+        if (!ok || !(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AValue.toString()));
-        return int(std::nearbyint(d));
+        return int(d);
     }
     case TFieldKind::BigInt: {
         if (AValue.typeId() == QMetaType::LongLong || AValue.typeId() == QMetaType::Int)
             return AValue.toLongLong();
         bool ok = false;
-        const double d = AValue.toDouble(&ok);
-        if (!ok)
+        const double d = std::nearbyint(AValue.toDouble(&ok));
+        if (!ok || !(std::fabs(d) < 9.2e18))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AValue.toString()));
-        return qint64(std::nearbyint(d));
+        return qint64(d);
     }
     case TFieldKind::Decimal:
     case TFieldKind::Float: {
@@ -466,10 +483,10 @@ void TTableCursor::Close()
     FCurrent = -1;
     FEof = FBof = true;
     FLastMasterValues.clear();
+    NotifyDetails();
     NotifyReset();
     emit StateChanged();
     emit DataChanged();
-    NotifyDetails();
 }
 
 void TTableCursor::Refresh()
@@ -586,12 +603,13 @@ void TTableCursor::SetCurrent(int ARow, bool AForceNotify)
     FCurrent = ARow;
     if (!changed && !AForceNotify)
         return;
+    // Followers go stale before anyone hears of the move, so no listener reads their old rows.
+    NotifyDetails();
     if (ControlsSuppressed())
         FPendingReset = true;
     else
         emit CurrentRowChanged(FCurrent);
     emit DataChanged();
-    NotifyDetails();
 }
 
 bool TTableCursor::ControlsSuppressed() const
@@ -658,7 +676,14 @@ void TTableCursor::MasterChanged()
 // Followers re-read lazily: a walk over the master that never looks at them costs nothing.
 void TTableCursor::MarkStale()
 {
+    // A pending edit belongs to a row that is no longer in the selection.
+    if (FState == TDataSetState::Edit || FState == TDataSetState::Insert)
+        Cancel();
     FStale = true;
+    // Followers first, so that a listener of this cursor never reads their old rows.
+    for (TTableCursor *d : std::as_const(FDetails))
+        if (d->FActive)
+            d->MarkStale();
     if (ControlsSuppressed()) {
         FPendingReset = true;
     } else {
@@ -666,9 +691,6 @@ void TTableCursor::MarkStale()
         emit RowsReset();
         emit DataChanged();
     }
-    for (TTableCursor *d : std::as_const(FDetails))
-        if (d->FActive)
-            d->MarkStale();
 }
 
 void TTableCursor::EnsureFresh() const
@@ -936,7 +958,12 @@ void TTableCursor::PostInsert()
 // "K1 = ? AND K2 IS NULL ..." for the update key of ARow; the values to bind are appended.
 QString TTableCursor::KeyCondition(const TRow &ARow, QVariantList &AValues) const
 {
-    const QStringList keys = KeyFields();
+    // Without an update key the row is named by all its columns: its index columns alone may
+    // name other rows too (every link of a symbol).
+    QStringList keys = FUpdateKey;
+    if (keys.isEmpty())
+        for (const TFieldDef &d : FFieldDefs)
+            keys << d.Name;
     if (keys.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: no update key").arg(Name()));
     QStringList where;

@@ -70,7 +70,8 @@ public:
     TConnection *Connection() const { return FConnection; }
     void DetachConnection() { FConnection = nullptr; FActive = false; FRows.clear(); }
 
-    // Configuration (while closed, except the filter and index, which take effect at next open).
+    // Configuration (while closed, except the filter, which takes effect at next open, and the index,
+    // which re-sorts an open cursor at once).
     void SetFieldDefs(const TFieldDefs &ADefs) { FFieldDefsDeclared = ADefs; }   // empty: the stored columns
     void SetFieldScale(const QString &AField, int AScale);
     void SetFieldOrder(const QStringList &AOrder);

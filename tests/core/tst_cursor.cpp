@@ -150,6 +150,13 @@ private slots:
         QCOMPARE(Symbols(), (QStringList{ "AAA", "ZZZ" }));
         QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("ZZZ"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, p.SetIndexFieldNames("ID; DROP TABLE X"));
+        // Changed while open (the opening after an import), the order applies at once, to new rows too.
+        p.SetIndexFieldNames("PORTFOLIO_ID;SYMBOL_;ID");
+        QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("ZZZ"));
+        AddPosition("MMM", "Aa", 1);
+        QCOMPARE(Symbols(), (QStringList{ "AAA", "MMM", "ZZZ" }));
+        p.Refresh();
+        QCOMPARE(Symbols(), (QStringList{ "AAA", "MMM", "ZZZ" }));
     }
 
     void scalesAndWidths()
@@ -223,6 +230,17 @@ private slots:
         u.Delete();
         QCOMPARE(u.RecordCount(), 0);
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM URLS").toInt(), 0);
+        // The all-links cursor has no update key: a delete or edit touches its own row only.
+        FDb->Exec("INSERT INTO URLS VALUES ('VOD', 'Home', 'h')");
+        FDb->Exec("INSERT INTO URLS VALUES ('VOD', 'News', 'n')");
+        TTableCursor &all = *M->FDTableAllURLs;
+        all.Open();
+        QVERIFY(all.Locate("SYMBOL_;DESCRIPTION", { "VOD", "News" }));
+        all.Edit();
+        all.FieldByName("URL").SetAsString("n2");
+        all.Post();
+        all.Delete();
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) || ':' || MIN(URL) FROM URLS").toString(), QStringLiteral("1:h"));
     }
 
     void filtersAndRelocation()
@@ -276,6 +294,51 @@ private slots:
         QCOMPARE(p.State(), TDataSetState::Browse);
         QCOMPARE(p.FieldByName("SYMBOL_").AsString(), QStringLiteral("AAA"));
         QCOMPARE(FDb->Scalar("SELECT NOTES FROM POSITIONS WHERE SYMBOL_ = 'BBB'").toString(), QStringLiteral("typed"));
+    }
+
+    void listenersNeverSeeOldFollowerRows()
+    {
+        const int a = AddPortfolio("A");
+        AddPosition("AAA", "a", 1);
+        AddPortfolio("B");
+        AddPosition("BBB", "b", 1);
+        TTableCursor &t = *M->FDTableTRANSACTIONS;
+        t.Append();
+        t.FieldByName("QUANTITY").SetAsFloat(5);
+        t.Post();
+        // Handlers of a master's change read its followers (and theirs) at once.
+        QStringList positionsSeen;
+        QList<int> transactionsSeen;
+        QObject context;
+        connect(M->FDTablePORTFOLIOS, &TTableCursor::DataChanged, &context, [&] { positionsSeen << Symbols().join(','); });
+        connect(M->FDTablePOSITIONS, &TTableCursor::DataChanged, &context, [&] { transactionsSeen << t.RecordCount(); });
+        QVERIFY(M->FDTablePORTFOLIOS->Locate("ID", a));
+        QVERIFY(!positionsSeen.isEmpty());
+        QCOMPARE(positionsSeen.filter("BBB"), QStringList());
+        QVERIFY(!transactionsSeen.isEmpty());
+        QCOMPARE(transactionsSeen.count(1), 0);
+    }
+
+    void aStaleFollowerDropsItsPendingEdit()
+    {
+        AddPortfolio("A");
+        AddPosition("AAA", "a", 1);
+        TTableCursor &t = *M->FDTableTRANSACTIONS;
+        for (const double q : { 1.0, 2.0 }) {
+            t.Append();
+            t.FieldByName("QUANTITY").SetAsFloat(q);
+            t.Post();
+        }
+        t.Last();
+        t.Edit();
+        t.FieldByName("COST").SetAsFloat(99);
+        // The grandparent closes and opens again without storing the edit first.
+        M->FDTablePORTFOLIOS->Close();
+        M->FDTablePORTFOLIOS->Open();
+        QCOMPARE(t.RecordCount(), 2);
+        QCOMPARE(t.State(), TDataSetState::Browse);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Post());
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM TRANSACTIONS WHERE COST IS NOT NULL").toInt(), 0);
     }
 
     void rollbackRestoresRows()

@@ -246,15 +246,27 @@ private slots:
         QCOMPARE(Count("SYSTEM_SETTINGS"), 2);
     }
 
+    void unconvertibleValueNamesRecordAndColumn_data()
+    {
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("impossible date") << Rec({ "CA", "1", "", "31/31/2020", "x" }) + Tail() << "(CA), column DATE_";
+        // Too large for the column: refused rather than stored as another number.
+        QTest::newRow("integer out of range")
+            << Rec({ "WL", "SYMBOL_", "INVESTMENT_TYPE" }) + Rec({ "WL", "IBM", "99999999999" }) << "(WL), column INVESTMENT_TYPE";
+    }
     void unconvertibleValueNamesRecordAndColumn()
     {
-        WriteExport(Head() + Rec({ "PF", "1", "P" }) + Rec({ "CA", "1", "", "31/31/2020", "x" }) + Tail());
+        QFETCH(QString, rest);
+        QFETCH(QString, where);
+        WriteExport(Head() + Rec({ "PF", "1", "P" }) + rest);
         try {
             DataImport();
             QFAIL("no error");
         } catch (const EConvertError &e) {
-            QVERIFY2(e.Message().contains("(CA), column DATE_"), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(where), qPrintable(e.Message()));
         }
+        QCOMPARE(Count("WATCH_LIST"), 0);
     }
 };
 
