@@ -33,16 +33,22 @@ class TestRestoreCommand : public QObject
         return clicked;
     }
 
+    // No outside address answers, and the local currency is chosen.
+    static void SeedOffline(TTestDatabase &ADb)
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const QString nowhere = UnusedLocalAddress();
+        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
+            ADb.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
+                         .arg(QLatin1String(item), nowhere));
+        ADb.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+    }
+
 private slots:
     void restoreReopensEverything()
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         TTestDatabase db;
-        const QString nowhere = UnusedLocalAddress();
-        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
-            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
-                        .arg(QLatin1String(item), nowhere));
-        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        SeedOffline(db);
         db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Kept', 'GBP', 0)");
         db.Exec("INSERT INTO WATCH_LIST (SYMBOL_) VALUES ('AAPL')");
         db.Module().FDConnection1->Close();
@@ -65,13 +71,8 @@ private slots:
 
     void restoreQuotesEveryPositionWhateverTheViewFilter()
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         TTestDatabase db;
-        const QString nowhere = UnusedLocalAddress();
-        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
-            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
-                        .arg(QLatin1String(item), nowhere));
-        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        SeedOffline(db);
         // The user shows sold-out positions only.
         db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'ViewFilter', '2')");
         db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Kept', 'GBP', 0)");
