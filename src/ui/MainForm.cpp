@@ -629,7 +629,7 @@ void TFormKivoPorfolioMain::BindDataSources()
            editable(QStringLiteral("REVIEW"), QStringLiteral("Review date"), 73),
            editable(QStringLiteral("HIGH_TARGET"), QStringLiteral("Target"), 51),
            editable(QStringLiteral("LAST_"), QStringLiteral("Last"), 49),
-           editable(QStringLiteral("CURRENCY_CODE"), QStringLiteral("Curr"), 32),
+           editable(QStringLiteral("CURRENCY_CODE"), QStringLiteral("Curr"), 40),
            editable(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"), 62),
            editable(QStringLiteral("MARKET_VALUE"), QStringLiteral("Market Value"), 80),
            editable(QStringLiteral("TODAY_CHANGE"), QStringLiteral("Today"), 77),
