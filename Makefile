@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := build-essential cmake qt6-base-dev libqt6sql6-ibase qt6-webengine-dev \
             firebird3.0-server-core firebird3.0-common firebird3.0-utils libfbclient2 \
             libqt6svg6 libgl1-mesa-dev xvfb xauth
+# Rebuilds reuse earlier object files when ccache is on the machine (it is not required).
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # A web view run by root loses its page process unless the sandbox is off.
 ROOT_ENV := $(shell [ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
@@ -23,7 +25,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
