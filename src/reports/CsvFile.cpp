@@ -5,11 +5,38 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
 
 namespace {
 
 const QLatin1Char KQuote('"');
 const QLatin1Char KComma(',');
+
+constexpr qint64 KPowers[] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000 };
+
+// A decimal column's value, already rounded to its scale, as a count of its smallest unit: exact and
+// quicker than general number formatting, which matters for large exports.
+QString DecimalText(double AValue, int AScale, const QLocale &ALocale)
+{
+    const double scaled = AScale >= 0 && AScale <= 9 ? std::nearbyint(AValue * double(KPowers[AScale])) : 0;
+    if (AScale < 0 || AScale > 9 || !(std::fabs(scaled) < 9e18))
+        return CsvNumberText(AValue, ALocale);
+    const qint64 units = qint64(std::fabs(scaled));
+    QString text;
+    if (scaled < 0)
+        text = ALocale.negativeSign();
+    text += QString::number(units / KPowers[AScale]);
+    qint64 fraction = units % KPowers[AScale];
+    if (fraction != 0) {
+        int digits = AScale;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        text += ALocale.decimalPoint() + QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -20,6 +47,10 @@ void TCsvLines::AddQuotedTitle(const QString &AColumnName)
 
 void TCsvLines::AddQuotedValue(const QString &AText)
 {
+    if (!AText.contains(KQuote)) {
+        FCurrLine += KQuote + AText + KQuote + KComma;
+        return;
+    }
     QString text = AText;
     text.replace(KQuote, QStringLiteral("\"\""));
     FCurrLine += KQuote + text + KQuote + KComma;
@@ -65,15 +96,16 @@ QString CsvNumberText(double AValue, const QLocale &ALocale)
     return locale.toString(AValue, 'f', QLocale::FloatingPointShortest);
 }
 
-QString CsvFieldText(const QVariant &AValue, TFieldKind AKind, const QLocale &ALocale)
+QString CsvFieldText(const QVariant &AValue, const TFieldDef &AField, const QLocale &ALocale)
 {
     if (AValue.isNull())
         return QString();
-    switch (AKind) {
+    switch (AField.Kind) {
     case TFieldKind::Integer:
     case TFieldKind::BigInt:
         return QString::number(AValue.toLongLong());
     case TFieldKind::Decimal:
+        return DecimalText(AValue.toDouble(), AField.Scale, ALocale);
     case TFieldKind::Float:
         return CsvNumberText(AValue.toDouble(), ALocale);
     case TFieldKind::Date:

@@ -37,9 +37,10 @@ QString CsvColumnTitle(const QString &AColumnName);
 
 // A number as plain text: the locale's decimal mark, no grouping, no padding, never an exponent.
 QString CsvNumberText(double AValue, const QLocale &ALocale = QLocale());
-// A column value in its plain text form: integers in decimal, decimals as CsvNumberText, dates in
-// the short date format, texts as stored; null gives an empty text.
-QString CsvFieldText(const QVariant &AValue, TFieldKind AKind, const QLocale &ALocale = QLocale());
+// A column value in its plain text form: integers in decimal, decimals as plain numbers (as
+// CsvNumberText) of at most the column's scale, dates in the short date format, texts as stored;
+// null gives an empty text.
+QString CsvFieldText(const QVariant &AValue, const TFieldDef &AField, const QLocale &ALocale = QLocale());
 
 // Writes the lines to AFileName through a temporary file that replaces the old one only when
 // everything was written: a failure leaves the old file whole. Throws Exception on failure.

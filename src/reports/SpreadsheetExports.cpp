@@ -14,45 +14,44 @@ namespace {
 const QStringList KTransactionColumns = { "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "TAX", "COMMISSION", "COST",
                                           "PROCEEDS", "REALISED_GAIN", "CURRENT_HOLDING", "HOLDING_COST" };
 const QStringList KDividendColumns = { "DATE_", "DESCRIPTION", "QUANTITY", "GROSS", "TAX", "NETCASH" };
-// Columns of a positions line: quoted, then bare.
-const QStringList KPositionQuoted = { "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME" };
-const QStringList KPositionBare = { "FLAG", "HIGH_TARGET", "LAST_", "QUANTITY", "MARKET_VALUE", "TODAY_CHANGE",
-                                    "GAIN", "PURCHASES", "SALES" };
+// Columns of a positions line: three quoted, then bare.
+const QStringList KPositionColumns = { "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME", "FLAG", "HIGH_TARGET", "LAST_",
+                                       "QUANTITY", "MARKET_VALUE", "TODAY_CHANGE", "GAIN", "PURCHASES", "SALES" };
+constexpr int KQuotedPositionColumns = 3;
 // Empty cells before the transaction or dividend columns of a positions file.
 constexpr int KSubLineIndent = 14;
+const QString KDetailIndex = QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID");
 
 using TRange = QPair<int, int>;   // rows [first, last)
+using TPositionKey = QPair<int, QString>;
 
-// Rows of a reader sorted by its key columns first, grouped by those columns.
-template <class TKey, class TMakeKey>
-QHash<TKey, TRange> GroupRows(const TTableCursor &ACursor, TMakeKey AMakeKey)
+// Rows of a reader sorted by the portfolio (and symbol) first, grouped by them.
+QHash<int, TRange> GroupByPortfolio(const TTableCursor &ACursor)
 {
-    QHash<TKey, TRange> groups;
+    QHash<int, TRange> groups;
+    const int id = ACursor.FieldIndex(QStringLiteral("PORTFOLIO_ID"));
     const int n = ACursor.RecordCount();
-    int first = 0;
-    for (int r = 1; r <= n; ++r)
-        if (r == n || !(AMakeKey(r) == AMakeKey(first))) {
-            groups.insert(AMakeKey(first), { first, r });
+    for (int first = 0, r = 1; r <= n; ++r)
+        if (r == n || ACursor.RowValue(r, id) != ACursor.RowValue(first, id)) {
+            groups.insert(ACursor.RowValue(first, id).toInt(), { first, r });
             first = r;
         }
     return groups;
 }
 
-using TPositionKey = QPair<int, QString>;
-
-QHash<int, TRange> GroupByPortfolio(const TTableCursor &ACursor)
-{
-    const int id = ACursor.FieldIndex(QStringLiteral("PORTFOLIO_ID"));
-    return GroupRows<int>(ACursor, [&](int ARow) { return ACursor.RowValue(ARow, id).toInt(); });
-}
-
 QHash<TPositionKey, TRange> GroupByPosition(const TTableCursor &ACursor)
 {
+    QHash<TPositionKey, TRange> groups;
     const int id = ACursor.FieldIndex(QStringLiteral("PORTFOLIO_ID"));
     const int symbol = ACursor.FieldIndex(QStringLiteral("SYMBOL_"));
-    return GroupRows<TPositionKey>(ACursor, [&](int ARow) {
-        return TPositionKey(ACursor.RowValue(ARow, id).toInt(), ACursor.RowValue(ARow, symbol).toString());
-    });
+    const int n = ACursor.RecordCount();
+    for (int first = 0, r = 1; r <= n; ++r)
+        if (r == n || ACursor.RowValue(r, id) != ACursor.RowValue(first, id)
+            || ACursor.RowValue(r, symbol) != ACursor.RowValue(first, symbol)) {
+            groups.insert({ ACursor.RowValue(first, id).toInt(), ACursor.RowValue(first, symbol).toString() }, { first, r });
+            first = r;
+        }
+    return groups;
 }
 
 // The positions in the order of the positions view (its index always leads with the portfolio).
@@ -89,37 +88,66 @@ int PositionsOf(const QVector<TPortfolioRef> &APortfolios, const QHash<int, TRan
     return n;
 }
 
+// A portfolio's header line: its name, then the titles of AColumns.
+void AddHeader(TCsvLines &ALines, const QString &AName, const QStringList &AColumns)
+{
+    ALines.AddQuotedValue(AName);
+    for (const QString &c : AColumns)
+        ALines.AddQuotedTitle(c);
+}
+
 } // namespace
 
 namespace ExportDetail {
 
-TColumns::TColumns(const TTableCursor &ACursor, const QStringList &ANames) : FCursor(ACursor)
+TReader::TReader(TDataModulePortfolo &AModule, const QString &ATable, const QStringList &AColumns, const QString &AIndex,
+                 const QString &AFilter)
+    : FCursor(std::make_unique<TTableCursor>(AModule.FDConnection1, QStringLiteral("Export") + ATable, ATable))
 {
-    for (const QString &n : ANames) {
-        const int i = ACursor.FieldIndex(n);
+    const QStringList index = AIndex.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    TFieldDefs defs;
+    for (const TFieldDef &d : SchemaFields(ATable))
+        if (AColumns.contains(d.Name) || index.contains(d.Name))
+            defs.append(d);
+    FCursor->SetFieldDefs(defs);
+    FCursor->SetDeclaredFieldsOnly(true);
+    FCursor->SetIndexFieldNames(AIndex);
+    FCursor->SetFilter(AFilter);
+    FCursor->SetFiltered(!AFilter.isEmpty());
+    FCursor->Open();
+    for (const QString &n : AColumns) {
+        const int i = FCursor->FieldIndex(n);
         if (i < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(ACursor.Name(), n));
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(FCursor->Name(), n));
         FIndex.append(i);
     }
 }
 
-QVariant TColumns::Value(int ARow, int AColumn) const
+TReader::~TReader() = default;
+
+int TReader::RowCount() const
 {
-    return FCursor.RowValue(ARow, FIndex[AColumn]);
+    return FCursor->RecordCount();
 }
 
-QString TColumns::Text(int ARow, int AColumn) const
+QVariant TReader::Value(int ARow, int AColumn) const
 {
-    return CsvFieldText(Value(ARow, AColumn), FCursor.FieldDefs()[FIndex[AColumn]].Kind, FLocale);
+    return FCursor->RowValue(ARow, FIndex[AColumn]);
 }
 
-void TColumns::AddQuoted(TCsvLines &ALines, int ARow, int AFirst, int ALast) const
+QString TReader::Text(int ARow, int AColumn) const
+{
+    const int i = FIndex[AColumn];
+    return CsvFieldText(FCursor->RowValue(ARow, i), FCursor->FieldDefs()[i], FLocale);
+}
+
+void TReader::AddQuoted(TCsvLines &ALines, int ARow, int AFirst, int ALast) const
 {
     for (int c = AFirst; c < ALast; ++c)
         ALines.AddQuotedValue(Text(ARow, c));
 }
 
-void TColumns::AddBare(TCsvLines &ALines, int ARow, int AFirst, int ALast) const
+void TReader::AddBare(TCsvLines &ALines, int ARow, int AFirst, int ALast) const
 {
     for (int c = AFirst; c < ALast; ++c)
         ALines.AddValue(Text(ARow, c));
@@ -140,18 +168,6 @@ QVector<TPortfolioRef> SelectedPortfolios(TDataModulePortfolo &AModule, bool AAl
         result.append({ portfolios.RowValue(r, id).toInt(), portfolios.RowValue(r, name).toString(),
                         portfolios.RowValue(r, currency).toString() });
     return result;
-}
-
-std::unique_ptr<TTableCursor> OpenReader(TDataModulePortfolo &AModule, const QString &ATable, const QString &AIndex,
-                                         const QString &AFilter)
-{
-    auto cursor = std::make_unique<TTableCursor>(AModule.FDConnection1, QStringLiteral("Export") + ATable, ATable);
-    cursor->SetFieldDefs(SchemaFields(ATable));
-    cursor->SetIndexFieldNames(AIndex);
-    cursor->SetFilter(AFilter);
-    cursor->SetFiltered(!AFilter.isEmpty());
-    cursor->Open();
-    return cursor;
 }
 
 QString PortfolioFilter(const QVector<TPortfolioRef> &APortfolios, bool AAllPortfolios)
@@ -182,30 +198,21 @@ TCsvLines PositionsCsv(TDataModulePortfolo &AModule, int AOption, bool AAllPortf
     const QString portfolioFilter = PortfolioFilter(portfolios, AAllPortfolios);
     TTableCursor &view = *AModule.FDTablePOSITIONS;
     const QString viewFilter = view.Filtered() ? view.Filter().trimmed() : QString();
-    const auto positions = OpenReader(AModule, QStringLiteral("POSITIONS"), PositionsIndex(AModule),
-                                      AndFilters(viewFilter, portfolioFilter));
-    const TColumns positionColumns(*positions, KPositionQuoted + KPositionBare);
-    const QHash<int, TRange> byPortfolio = GroupByPortfolio(*positions);
+    const TReader positions(AModule, QStringLiteral("POSITIONS"), KPositionColumns, PositionsIndex(AModule),
+                            AndFilters(viewFilter, portfolioFilter));
+    const QHash<int, TRange> byPortfolio = GroupByPortfolio(positions.Cursor());
 
     // The transactions or the dividends of the chosen portfolios, grouped by position.
-    std::unique_ptr<TTableCursor> details;
     QStringList detailColumns;
-    int quotedDetails = 2;
+    std::unique_ptr<TReader> details;
     if (AOption == poIncludeTransactions) {
-        details = OpenReader(AModule, QStringLiteral("TRANSACTIONS"), QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"),
-                             portfolioFilter);
         detailColumns = KTransactionColumns;
+        details = std::make_unique<TReader>(AModule, QStringLiteral("TRANSACTIONS"), detailColumns, KDetailIndex, portfolioFilter);
     } else if (AOption == poIncludeDividends) {
-        details = OpenReader(AModule, QStringLiteral("DIVIDENDS"), QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"),
-                             portfolioFilter);
         detailColumns = KDividendColumns;
+        details = std::make_unique<TReader>(AModule, QStringLiteral("DIVIDENDS"), detailColumns, KDetailIndex, portfolioFilter);
     }
-    std::unique_ptr<TColumns> detailCells;
-    QHash<TPositionKey, TRange> byPosition;
-    if (details) {
-        detailCells = std::make_unique<TColumns>(*details, detailColumns);
-        byPosition = GroupByPosition(*details);
-    }
+    const QHash<TPositionKey, TRange> byPosition = details ? GroupByPosition(details->Cursor()) : QHash<TPositionKey, TRange>();
 
     TCsvLines lines;
     const int total = PositionsOf(portfolios, byPortfolio);
@@ -215,25 +222,22 @@ TCsvLines PositionsCsv(TDataModulePortfolo &AModule, int AOption, bool AAllPortf
         const TRange rows = byPortfolio.value(p.Id, { 0, 0 });
         if (rows.first == rows.second)
             continue;
-        lines.AddQuotedValue(p.Name);
-        for (const QString &c : KPositionQuoted + KPositionBare)
-            lines.AddQuotedTitle(c);
+        AddHeader(lines, p.Name, KPositionColumns);
         lines.AddEmpty();
         for (const QString &c : std::as_const(detailColumns))
             lines.AddQuotedTitle(c);
         lines.EndLine();
         for (int r = rows.first; r < rows.second; ++r) {
             lines.AddEmpty();
-            positionColumns.AddQuoted(lines, r, 0, KPositionQuoted.size());
-            positionColumns.AddBare(lines, r, KPositionQuoted.size(), positionColumns.Count());
+            positions.AddQuoted(lines, r, 0, KQuotedPositionColumns);
+            positions.AddBare(lines, r, KQuotedPositionColumns, positions.ColumnCount());
             lines.EndLine();
-            if (detailCells) {
-                const TPositionKey key(p.Id, positionColumns.Value(r, 1).toString());
-                const TRange sub = byPosition.value(key, { 0, 0 });
+            if (details) {
+                const TRange sub = byPosition.value({ p.Id, positions.Value(r, 1).toString() }, { 0, 0 });
                 for (int d = sub.first; d < sub.second; ++d) {
                     lines.AddEmpty(KSubLineIndent);
-                    detailCells->AddQuoted(lines, d, 0, quotedDetails);
-                    detailCells->AddBare(lines, d, quotedDetails, detailCells->Count());
+                    details->AddQuoted(lines, d, 0, 2);
+                    details->AddBare(lines, d, 2, details->ColumnCount());
                     lines.EndLine();
                 }
             }
@@ -250,14 +254,14 @@ TCsvLines CapitalGainsCsv(TDataModulePortfolo &AModule, bool AAllPortfolios, con
     const QVector<TPortfolioRef> portfolios = SelectedPortfolios(AModule, AAllPortfolios);
     const QString portfolioFilter = PortfolioFilter(portfolios, AAllPortfolios);
     // Every position, whatever the view shows: sold-out positions have the sales.
-    const auto positions = OpenReader(AModule, QStringLiteral("POSITIONS"), PositionsIndex(AModule), portfolioFilter);
-    const int positionSymbol = positions->FieldIndex(QStringLiteral("SYMBOL_"));
-    const QHash<int, TRange> byPortfolio = GroupByPortfolio(*positions);
-    const auto sales = OpenReader(AModule, QStringLiteral("TRANSACTIONS"), QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"),
-                                  AndFilters(QStringLiteral("REALISED_GAIN <> 0"), portfolioFilter));
-    const TColumns cells(*sales, { "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "TAX", "COMMISSION", "PROCEEDS",
-                                   "REALISED_GAIN" });
-    const QHash<TPositionKey, TRange> byPosition = GroupByPosition(*sales);
+    const TReader positions(AModule, QStringLiteral("POSITIONS"), { "SYMBOL_" }, PositionsIndex(AModule), portfolioFilter);
+    const QHash<int, TRange> byPortfolio = GroupByPortfolio(positions.Cursor());
+    const TReader sales(AModule, QStringLiteral("TRANSACTIONS"),
+                        { "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "TAX", "COMMISSION", "PROCEEDS", "REALISED_GAIN" },
+                        KDetailIndex, AndFilters(QStringLiteral("REALISED_GAIN <> 0"), portfolioFilter));
+    const QHash<TPositionKey, TRange> byPosition = GroupByPosition(sales.Cursor());
+    const QStringList titles = { "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "TAX", "COMMISSION",
+                                 "COST", "PROCEEDS", "REALISED_GAIN" };
     const QLocale locale;
 
     TCsvLines lines;
@@ -268,28 +272,25 @@ TCsvLines CapitalGainsCsv(TDataModulePortfolo &AModule, bool AAllPortfolios, con
         const TRange rows = byPortfolio.value(p.Id, { 0, 0 });
         if (rows.first == rows.second)
             continue;
-        lines.AddQuotedValue(p.Name);
-        for (const char *c : { "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "TAX", "COMMISSION",
-                               "COST", "PROCEEDS", "REALISED_GAIN" })
-            lines.AddQuotedTitle(QLatin1String(c));
+        AddHeader(lines, p.Name, titles);
         lines.EndLine();
         const QString portfolioId = QString::number(p.Id);
         for (int r = rows.first; r < rows.second; ++r) {
-            const QString symbol = positions->RowValue(r, positionSymbol).toString();
+            const QString symbol = positions.Value(r, 0).toString();
             const TRange sub = byPosition.value({ p.Id, symbol }, { 0, 0 });
             for (int s = sub.first; s < sub.second; ++s) {
-                const QDate date = cells.Value(s, 0).toDate();
+                const QDate date = sales.Value(s, 0).toDate();
                 if ((AFrom.isValid() && date < AFrom) || (ATo.isValid() && date > ATo))
                     continue;
-                const TMoney proceeds = TMoney::FromDouble(cells.Value(s, 6).toDouble());
-                const TMoney realised = TMoney::FromDouble(cells.Value(s, 7).toDouble());
+                // The cost of the shares sold: proceeds less the realised gain.
+                const TMoney cost = TMoney::FromDouble(sales.Value(s, 6).toDouble()) - TMoney::FromDouble(sales.Value(s, 7).toDouble());
                 lines.AddEmpty();
                 lines.AddQuotedValue(portfolioId);
                 lines.AddQuotedValue(symbol);
-                cells.AddQuoted(lines, s, 0, 2);
-                cells.AddBare(lines, s, 2, 6);
-                lines.AddValue(FloatToStr((proceeds - realised).ToDouble(), 2, locale));
-                cells.AddBare(lines, s, 6, 8);
+                sales.AddQuoted(lines, s, 0, 2);
+                sales.AddBare(lines, s, 2, 6);
+                lines.AddValue(FloatToStr(cost.ToDouble(), 2, locale));
+                sales.AddBare(lines, s, 6, 8);
                 lines.EndLine();
             }
             Step(AProgress, ++done, total);
@@ -307,24 +308,22 @@ TCsvLines CashCsv(TDataModulePortfolo &AModule, bool AAllPortfolios, TExportProg
 {
     PostPendingEdits(AModule);
     const QVector<TPortfolioRef> portfolios = SelectedPortfolios(AModule, AAllPortfolios);
-    const auto cash = OpenReader(AModule, QStringLiteral("CASH"), QStringLiteral("PORTFOLIO_ID;DATE_;ID"),
-                                 PortfolioFilter(portfolios, AAllPortfolios));
-    const TColumns cells(*cash, { "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" });
-    const QHash<int, TRange> byPortfolio = GroupByPortfolio(*cash);
+    const QStringList columns = { "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" };
+    const TReader cash(AModule, QStringLiteral("CASH"), columns, QStringLiteral("PORTFOLIO_ID;DATE_;ID"),
+                       PortfolioFilter(portfolios, AAllPortfolios));
+    const QHash<int, TRange> byPortfolio = GroupByPortfolio(cash.Cursor());
 
     TCsvLines lines;
     int done = 0;
     Step(AProgress, done, portfolios.size());
     for (const TPortfolioRef &p : portfolios) {
-        lines.AddQuotedValue(p.Name);
-        for (const char *c : { "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" })
-            lines.AddQuotedTitle(QLatin1String(c));
+        AddHeader(lines, p.Name, columns);
         lines.EndLine();
         const TRange rows = byPortfolio.value(p.Id, { 0, 0 });
         for (int r = rows.first; r < rows.second; ++r) {
             lines.AddEmpty();
-            cells.AddQuoted(lines, r, 0, 2);
-            cells.AddBare(lines, r, 2, 5);
+            cash.AddQuoted(lines, r, 0, 2);
+            cash.AddBare(lines, r, 2, cash.ColumnCount());
             lines.EndLine();
         }
         Step(AProgress, ++done, portfolios.size());
@@ -337,15 +336,14 @@ TCsvLines WatchListCsv(TDataModulePortfolo &AModule)
     PostPendingEdits(AModule);
     const QStringList columns = { "SYMBOL_", "STOCK_NAME", "HIGH_TARGET", "LOW_TARGET", "LAST_", "TODAY_CHANGE",
                                   "YEAR_TARGET", "PE", "FWD_PE", "EPS", "FWD_EPS", "YIELD", "COVER" };
-    const auto watch = OpenReader(AModule, QStringLiteral("WATCH_LIST"), QStringLiteral("SYMBOL_"));
-    const TColumns cells(*watch, columns);
+    const TReader watch(AModule, QStringLiteral("WATCH_LIST"), columns, QStringLiteral("SYMBOL_"));
     TCsvLines lines;
     for (const QString &c : columns)
         lines.AddQuotedTitle(c);
     lines.EndLine();
-    for (int r = 0; r < watch->RecordCount(); ++r) {
-        cells.AddQuoted(lines, r, 0, 2);
-        cells.AddBare(lines, r, 2, cells.Count());
+    for (int r = 0; r < watch.RowCount(); ++r) {
+        watch.AddQuoted(lines, r, 0, 2);
+        watch.AddBare(lines, r, 2, watch.ColumnCount());
         lines.EndLine();
     }
     return lines;
@@ -358,10 +356,18 @@ TCsvLines TransactionsExtractCsv(TDataModulePortfolo &AModule)
     if (!transactions.Active())
         return lines;
     transactions.CheckBrowseMode();
-    const TColumns cells(transactions, KTransactionColumns);
+    QVector<int> columns;
+    for (const QString &c : KTransactionColumns)
+        columns.append(transactions.FieldIndex(c));
+    const QLocale locale;
     for (int r = 0; r < transactions.RecordCount(); ++r) {
-        cells.AddQuoted(lines, r, 0, 2);
-        cells.AddBare(lines, r, 2, cells.Count());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = CsvFieldText(transactions.RowValue(r, columns[i]), transactions.FieldDefs()[columns[i]], locale);
+            if (i < 2)
+                lines.AddQuotedValue(text);
+            else
+                lines.AddValue(text);
+        }
         lines.EndLine();
     }
     return lines;

@@ -75,15 +75,21 @@ struct TPortfolioRef
 
 // Every portfolio in cursor order, or only the current one.
 QVector<TPortfolioRef> SelectedPortfolios(TDataModulePortfolo &AModule, bool AAllPortfolios);
-// A cursor of its own on ATable in AIndex order, opened; AFilter is SQL text written by the program.
-std::unique_ptr<TTableCursor> OpenReader(TDataModulePortfolo &AModule, const QString &ATable, const QString &AIndex,
-                                         const QString &AFilter = QString());
-// Column positions of one reader, looked up once (the walks read many rows), and its cells as text.
-class TColumns
+// A table read for an export: a cursor of its own reading just AColumns (and the index columns) in
+// AIndex order, with AFilter (SQL text written by the program), and its cells by column number.
+class TReader
 {
 public:
-    TColumns(const TTableCursor &ACursor, const QStringList &ANames);
-    int Count() const { return FIndex.size(); }
+    TReader(TDataModulePortfolo &AModule, const QString &ATable, const QStringList &AColumns, const QString &AIndex,
+            const QString &AFilter = QString());
+    ~TReader();
+    TReader(const TReader &) = delete;
+    TReader &operator=(const TReader &) = delete;
+
+    const TTableCursor &Cursor() const { return *FCursor; }
+    int RowCount() const;
+    int ColumnCount() const { return FIndex.size(); }
+    // AColumn counts in AColumns.
     QVariant Value(int ARow, int AColumn) const;
     QString Text(int ARow, int AColumn) const;
     // Columns [AFirst, ALast) of a row as quoted or as bare values.
@@ -91,7 +97,7 @@ public:
     void AddBare(TCsvLines &ALines, int ARow, int AFirst, int ALast) const;
 
 private:
-    const TTableCursor &FCursor;
+    std::unique_ptr<TTableCursor> FCursor;
     QVector<int> FIndex;
     QLocale FLocale;
 };

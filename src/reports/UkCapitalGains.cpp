@@ -259,21 +259,20 @@ TUkTaxYearReport UkTaxYearReport(TDataModulePortfolo &AModule, int AStartYear, b
     const QDate first = UkTaxYearFirstDay(AStartYear), last = UkTaxYearLastDay(AStartYear);
     const QVector<TPortfolioRef> portfolios = SelectedPortfolios(AModule, AAllPortfolios);
     const QString filter = PortfolioFilter(portfolios, AAllPortfolios);
-    const auto rows = OpenReader(AModule, QStringLiteral("TRANSACTIONS"), QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"), filter);
-    const TColumns cells(*rows, { "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "COST", "PROCEEDS",
-                                  "COMMISSION", "TAX" });
-    const auto positions = OpenReader(AModule, QStringLiteral("POSITIONS"), QStringLiteral("PORTFOLIO_ID;SYMBOL_"), filter);
-    const TColumns positionCells(*positions, { "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME" });
+    const TReader cells(AModule, QStringLiteral("TRANSACTIONS"),
+                        { "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "COST", "PROCEEDS", "COMMISSION", "TAX" },
+                        QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"), filter);
+    const TReader positions(AModule, QStringLiteral("POSITIONS"), { "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME" },
+                            QStringLiteral("PORTFOLIO_ID;SYMBOL_"), filter);
     QHash<QPair<int, QString>, QString> names;
-    for (int r = 0; r < positions->RecordCount(); ++r)
-        names.insert({ positionCells.Value(r, 0).toInt(), positionCells.Value(r, 1).toString() },
-                     positionCells.Value(r, 2).toString());
+    for (int r = 0; r < positions.RowCount(); ++r)
+        names.insert({ positions.Value(r, 0).toInt(), positions.Value(r, 1).toString() }, positions.Value(r, 2).toString());
     QHash<int, int> portfolioOrder;
     for (int i = 0; i < portfolios.size(); ++i)
         portfolioOrder.insert(portfolios[i].Id, i);
 
     const auto money = [&](int ARow, int AColumn) { return TMoney::FromDouble(cells.Value(ARow, AColumn).toDouble()); };
-    const int n = rows->RecordCount();
+    const int n = cells.RowCount();
     int start = 0;
     while (start < n) {
         // One holding: the rows of one symbol in one portfolio.
