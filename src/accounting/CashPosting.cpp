@@ -1,7 +1,7 @@
 #include "CashPosting.h"
 #include "PostingRows.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
 
 using namespace PostingRows;

@@ -3,8 +3,8 @@
 #include "LotMatching.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
-#include "store/MessageService.h"
-#include "store/NumberFormat.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
 #include <QLocale>
 #include <cmath>
 

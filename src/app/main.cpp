@@ -1,9 +1,9 @@
 #include "platform/SingleInstance.h"
 #include "store/DataModule.h"
-#include "ui/MainForm.h"
-#include "ui/ImportLogWindow.h"
-#include "ui/MainFormOptions.h"
-#include "ui/MessageBoxes.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/ImportLogWindow.h"
+#include "ui/main/MainFormOptions.h"
+#include "ui/base/MessageBoxes.h"
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>

@@ -2,7 +2,7 @@
 #include "QuoteGrabberBase.h"
 #include "store/Connection.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "PortfolioEditor.h"
 #include "options/Preferences.h"
 #include "store/DataModule.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QDate>
 #include <QSqlQuery>
 

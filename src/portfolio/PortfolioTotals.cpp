@@ -1,7 +1,7 @@
 #include "PortfolioTotals.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "DataModule.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include <QSettings>
 
 QString DataFolder;

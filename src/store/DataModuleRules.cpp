@@ -1,6 +1,6 @@
 #include "DataModule.h"
 #include "Helpers.h"
-#include "MessageService.h"
+#include "base/MessageService.h"
 #include "accounting/CurrencyRules.h"
 #include "accounting/LotMatching.h"
 

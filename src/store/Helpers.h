@@ -1,5 +1,5 @@
 #pragma once
-#include "Money.h"
+#include "base/Money.h"
 
 class TField;
 

@@ -1,6 +1,6 @@
 #include "AccountingFixture.h"
 #include "accounting/CashPosting.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 
 // Dividends, receipts and payments, adjustments and condensing of a portfolio's cash account.
 class TestCashPosting : public QObject

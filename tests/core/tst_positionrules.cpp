@@ -1,7 +1,7 @@
 #include "AccountingFixture.h"
 #include "accounting/CurrencyRules.h"
 #include "accounting/PositionMaintenance.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 
 // Position totals, market value, running cash balances, deletes and position maintenance.
 class TestPositionRules : public QObject

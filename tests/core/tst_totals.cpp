@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "portfolio/PortfolioTotals.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "AccountingFixture.h"
 #include "accounting/TransactionPosting.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 
 // Saves of the transaction entry: the rows each kind writes, and all-or-nothing on failure.
 class TestTransactionPosting : public QObject

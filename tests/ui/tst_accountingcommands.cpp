@@ -1,7 +1,7 @@
 #include "AccountingFixture.h"
-#include "ui/CashFrame.h"
-#include "ui/MainForm.h"
-#include "accounting/AdjustCashDlg.h"
+#include "ui/accounting/CashFrame.h"
+#include "ui/main/MainForm.h"
+#include "ui/accounting/AdjustCashDlg.h"
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "AccountingFixture.h"
-#include "accounting/AddCashDlg.h"
-#include "accounting/AddTransactionDlg.h"
-#include "accounting/AdjustCashDlg.h"
-#include "accounting/DeleteCashDlg.h"
-#include "accounting/DeletePositionDlg.h"
-#include "accounting/PositionPropertiesDlg.h"
+#include "ui/accounting/AddCashDlg.h"
+#include "ui/accounting/AddTransactionDlg.h"
+#include "ui/accounting/AdjustCashDlg.h"
+#include "ui/accounting/DeleteCashDlg.h"
+#include "ui/accounting/DeletePositionDlg.h"
+#include "ui/accounting/PositionPropertiesDlg.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>

@@ -3,9 +3,9 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
-#include "ui/AddPortfolioDlg.h"
-#include "ui/CellPainter.h"
-#include "ui/MainForm.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/CellPainter.h"
+#include "ui/main/MainForm.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>

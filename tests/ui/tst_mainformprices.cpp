@@ -1,9 +1,9 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
 #include "store/Helpers.h"
-#include "ui/MainForm.h"
+#include "ui/main/MainForm.h"
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>

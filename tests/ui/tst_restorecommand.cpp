@@ -1,10 +1,10 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "store/Backup.h"
-#include "store/DataRestoreDlg.h"
+#include "ui/store/DataRestoreDlg.h"
 #include "store/Helpers.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "ui/MainForm.h"
+#include "ui/main/MainForm.h"
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/CashFrame.h"
+#include "ui/accounting/CashFrame.h"
 
 class TCurrencyConverter;
 class TFormKivoPorfolioMain;

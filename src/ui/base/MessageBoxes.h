@@ -1,5 +1,5 @@
 #pragma once
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 
 // The message service of the running program: Qt message boxes owned by the active window.
 class TWidgetMessages : public TMessageService

@@ -1,7 +1,7 @@
 #include "DeletePositionDlg.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>

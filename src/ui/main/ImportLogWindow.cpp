@@ -1,6 +1,6 @@
 #include "ImportLogWindow.h"
-#include "UiHelpers.h"
-#include "marketdata/UpdatePricesProgressDlg.h"
+#include "ui/base/UiHelpers.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 

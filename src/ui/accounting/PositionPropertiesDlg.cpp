@@ -1,8 +1,8 @@
 #include "PositionPropertiesDlg.h"
-#include "PositionMaintenance.h"
+#include "accounting/PositionMaintenance.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>

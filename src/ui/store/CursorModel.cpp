@@ -1,7 +1,7 @@
 #include "CursorModel.h"
 #include "store/Cursor.h"
-#include "store/ErrorReport.h"
-#include "store/NumberFormat.h"
+#include "base/ErrorReport.h"
+#include "base/NumberFormat.h"
 #include <QItemSelectionModel>
 #include <QTableView>
 

@@ -1,11 +1,11 @@
 #include "AdjustCashDlg.h"
-#include "CashPosting.h"
-#include "TransactionPosting.h"
+#include "accounting/CashPosting.h"
+#include "accounting/TransactionPosting.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "store/Helpers.h"
-#include "store/MessageService.h"
-#include "store/NumberFormat.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>

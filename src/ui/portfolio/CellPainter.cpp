@@ -1,5 +1,5 @@
 #include "CellPainter.h"
-#include "CursorModel.h"
+#include "ui/store/CursorModel.h"
 #include "portfolio/CellColours.h"
 #include "store/Cursor.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "store/DataImport.h"
 #include <QPointer>
 
-#include "marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
 
 // The import's log window: a fresh progress dialog with its top and bottom panels hidden.
 class TImportLogDialog : public TImportLogWindow

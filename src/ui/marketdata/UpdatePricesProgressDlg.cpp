@@ -1,5 +1,5 @@
 #include "UpdatePricesProgressDlg.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>

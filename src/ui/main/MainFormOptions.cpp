@@ -1,6 +1,6 @@
 #include "MainFormOptions.h"
 #include "MainForm.h"
-#include "OptionsDlg.h"
+#include "ui/options/OptionsDlg.h"
 
 TFormOptions *CreateFormOptions(TFormKivoPorfolioMain &AForm)
 {

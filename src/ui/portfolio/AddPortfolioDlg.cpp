@@ -1,11 +1,11 @@
 #include "AddPortfolioDlg.h"
-#include "InfoMemo.h"
-#include "UiHelpers.h"
+#include "ui/base/InfoMemo.h"
+#include "ui/base/UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/CurrencyCodes.h"
 #include "portfolio/PortfolioEditor.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ClearFlagsDlg.h"
-#include "UiHelpers.h"
+#include "ui/base/UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/PortfolioEditor.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "CashFrame.h"
-#include "CursorModel.h"
+#include "ui/store/CursorModel.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>

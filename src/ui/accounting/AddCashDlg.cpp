@@ -1,11 +1,11 @@
 #include "AddCashDlg.h"
-#include "CashPosting.h"
-#include "TransactionPosting.h"
+#include "accounting/CashPosting.h"
+#include "accounting/TransactionPosting.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "store/Helpers.h"
-#include "store/NumberFormat.h"
-#include "ui/CursorModel.h"
+#include "base/NumberFormat.h"
+#include "ui/store/CursorModel.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QDialog>
 #include <QPointer>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "OptionsDlg.h"
-#include "RadioGroup.h"
-#include "InfoMemo.h"
-#include "UiHelpers.h"
+#include "ui/base/RadioGroup.h"
+#include "ui/base/InfoMemo.h"
+#include "ui/base/UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/CurrencyCodes.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "store/Settings.h"
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "DeleteCashDlg.h"
-#include "CashPosting.h"
+#include "accounting/CashPosting.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "DataRestoreDlg.h"
-#include "Backup.h"
-#include "DataModule.h"
-#include "MessageService.h"
+#include "store/Backup.h"
+#include "store/DataModule.h"
+#include "base/MessageService.h"
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
