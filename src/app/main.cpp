@@ -1,3 +1,4 @@
+#include "accounting/PositionRules.h"
 #include "platform/SingleInstance.h"
 #include "store/DataModule.h"
 #include "ui/main/MainForm.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     // Seam: the shared progress and symbol search dialogs are created here, before the data module.
     dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
     DataModulePortfolo = dataModule.get();
+    InstallPositionRules(*dataModule);
     // Seam: the shared reports, help, link and cash-entry dialogs are created here.
     CreateFormOptions(form);
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {

@@ -3,7 +3,7 @@
 #include "store/Connection.h"
 #include "store/DataModule.h"
 #include "base/Errors.h"
-#include "store/Helpers.h"
+#include "options/ViewFilter.h"
 
 namespace {
 int CurrentViewFilter(const TTableCursor &APositions)

@@ -2,6 +2,7 @@
 #include "options/Preferences.h"
 #include "store/DataModule.h"
 #include "base/MessageService.h"
+#include "options/ViewFilter.h"
 #include <QDate>
 #include <QSqlQuery>
 

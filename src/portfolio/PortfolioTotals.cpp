@@ -2,6 +2,7 @@
 #include "store/DataModule.h"
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
+#include "options/ViewFilter.h"
 
 namespace {
 

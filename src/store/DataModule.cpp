@@ -101,11 +101,6 @@ TDataModulePortfolo::TDataModulePortfolo(const QString &ADataFolder, QObject *AP
     DataSourceWATCHLIST->SetDataSet(FDTableWATCHLIST);
     connect(DataSourcePORTFOLIOS, &TDataSource::DataChange, this, &TDataModulePortfolo::DataSourcePORTFOLIOSDataChange);
 
-    for (TTableCursor *c : { FDTablePORTFOLIOS, FDTableALLPORTFOLIOS, FDTableTmpPORTFOLIOS })
-        c->BeforeDelete = [this](TTableCursor &ADataSet) { FDTablePORTFOLIOSBeforeDelete(ADataSet); };
-    FDTablePOSITIONS->BeforePost = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforePost(ADataSet); };
-    FDTablePOSITIONS->BeforeDelete = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforeDelete(ADataSet); };
-
     connect(FDConnection1, &TConnection::TransactionRolledBack, this, [this] {
         // Runs while a failure unwinds; the failure itself is what gets reported.
         try {

@@ -64,17 +64,6 @@ public:
     int IdOfPortfolio(const QString &APortfolioName);
     void ListPortfolios(QStringList &AList, bool AExcludeCurrent);
 
-    // Cascading rules of the cursors (accounting).
-    void FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet);
-    void FDTablePOSITIONSBeforePost(TTableCursor &ADataSet);
-    void FDTablePOSITIONSBeforeDelete(TTableCursor &ADataSet);
-
-    // Derived figures (accounting): the current position's totals from its transactions, the
-    // current portfolio's running cash balances; deleting the current position or every sold one.
-    void RecalculatePositionTransactionTotals();
-    void RecalculateCashBalances();
-    void DeletePosition(bool ADeleteAll);
-
     // Re-reads every open cursor, masters first (after a rollback the rows in memory are stale).
     void RefreshOpenCursors();
 

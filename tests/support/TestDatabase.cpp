@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "accounting/PositionRules.h"
 #include "base/Errors.h"
 #include <QProcess>
 #include <QSqlError>
@@ -26,6 +27,7 @@ TTestDatabase::TTestDatabase()
     DataFolder = Folder();
     FModule = std::make_unique<TDataModulePortfolo>(Folder());
     DataModulePortfolo = FModule.get();
+    InstallPositionRules(*FModule);
 }
 
 TTestDatabase::~TTestDatabase()

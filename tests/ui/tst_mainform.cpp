@@ -1,11 +1,11 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "store/Helpers.h"
 #include "store/Settings.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>

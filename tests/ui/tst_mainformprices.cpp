@@ -2,8 +2,8 @@
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
-#include "store/Helpers.h"
 #include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -2,9 +2,9 @@
 #include "options/Preferences.h"
 #include "portfolio/PortfolioEditor.h"
 #include "base/Errors.h"
-#include "store/Helpers.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/ClearFlagsDlg.h"
+#include "options/ViewFilter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 #include "TestDatabase.h"
 #include "store/Backup.h"
 #include "ui/store/DataRestoreDlg.h"
-#include "store/Helpers.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>

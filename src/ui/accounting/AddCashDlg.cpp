@@ -3,9 +3,10 @@
 #include "accounting/TransactionPosting.h"
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
-#include "store/Helpers.h"
 #include "base/NumberFormat.h"
 #include "ui/store/CursorModel.h"
+#include "options/ViewFilter.h"
+#include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -212,7 +213,7 @@ void TFormEnterCash::FormShow()
 
 void TFormEnterCash::FormClose()
 {
-    DataModulePortfolo->RecalculateCashBalances();
+    RecalculateCashBalances(*DataModulePortfolo);
     SetPositionFilter(ViewFilter ? ViewFilter() : 0);
 }
 

@@ -8,6 +8,7 @@
 #include "store/Helpers.h"
 #include "base/MessageService.h"
 #include "base/NumberFormat.h"
+#include "options/ViewFilter.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,6 +2,7 @@
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
+#include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,6 @@ void TFormDeletePosition::FormShow()
 
 void TFormDeletePosition::ButtonDeleteClick()
 {
-    DataModulePortfolo->DeletePosition(CheckBoxDeleteAllSold->isChecked());
+    DeletePosition(*DataModulePortfolo, CheckBoxDeleteAllSold->isChecked());
     done(mrOk);
 }

@@ -13,7 +13,8 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
-#include "store/Helpers.h"
+#include "options/ViewFilter.h"
+#include "accounting/PositionRules.h"
 #include <QAction>
 #include <QPointer>
 
@@ -85,7 +86,7 @@ void BindAccountingCommands(TFormKivoPorfolioMain *AForm)
 {
     Bind(AForm, AForm->ActionAddTransaction, [AForm] { ActionAddTransactionExecute(AForm); });
     Bind(AForm, AForm->ActionDeleteTransaction, [] { DeleteTransaction(); });
-    Bind(AForm, AForm->ActionRecalculateTransafctionTotals, [] { DataModulePortfolo->RecalculatePositionTransactionTotals(); });
+    Bind(AForm, AForm->ActionRecalculateTransafctionTotals, [] { RecalculatePositionTransactionTotals(*DataModulePortfolo); });
     Bind(AForm, AForm->ActionAdjustCashBalance, [] {
         // The balances are recalculated whatever the dialog did; a failed recalculation is
         // reported like any other, unless it follows a failure already on its way.
@@ -93,12 +94,12 @@ void BindAccountingCommands(TFormKivoPorfolioMain *AForm)
             ShowFormModal<TFormAdjustCash>();
         } catch (...) {
             try {
-                DataModulePortfolo->RecalculateCashBalances();
+                RecalculateCashBalances(*DataModulePortfolo);
             } catch (...) {
             }
             throw;
         }
-        DataModulePortfolo->RecalculateCashBalances();
+        RecalculateCashBalances(*DataModulePortfolo);
     });
     Bind(AForm, AForm->ActionPositionProperties, [AForm] { ActionPositionPropertiesExecute(AForm); });
     Bind(AForm, AForm->ActionDeletePosition, [AForm] {
@@ -118,7 +119,7 @@ TCashCommands AccountingCashCommands(TFormKivoPorfolioMain *AForm)
     commands.AddDividend = [showCash] { showCash(0); };
     commands.AddReceiptPayment = [showCash] { showCash(1); };
     commands.DeleteCash = [] { return ShowFormModal<TFormDeleteCash>(); };
-    commands.RecalculateCashBalances = [] { DataModulePortfolo->RecalculateCashBalances(); };
+    commands.RecalculateCashBalances = [] { RecalculateCashBalances(*DataModulePortfolo); };
     return commands;
 }
 

@@ -17,10 +17,10 @@
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
-#include "store/Helpers.h"
 #include "base/MessageService.h"
 #include "store/Settings.h"
 #include "store/StartUp.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,6 +3,7 @@
 #include "options/Preferences.h"
 #include "portfolio/PortfolioEditor.h"
 #include "base/ErrorReport.h"
+#include "options/ViewFilter.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "DataModule.h"
-#include "Helpers.h"
+#include "PositionRules.h"
+#include "CurrencyRules.h"
+#include "LotMatching.h"
 #include "base/MessageService.h"
-#include "accounting/CurrencyRules.h"
-#include "accounting/LotMatching.h"
-
-// Derived figures and cascading rules of the cursors.
+#include "options/ViewFilter.h"
+#include "store/DataModule.h"
+#include "store/Helpers.h"
 
 namespace {
 
@@ -29,13 +29,11 @@ void DeleteFromLast(TTableCursor &ACursor)
     }
 }
 
-} // namespace
-
-void TDataModulePortfolo::FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet)
+void PortfoliosBeforeDelete(TDataModulePortfolo &AModule, TTableCursor &ADataSet)
 {
     // The positions cursor follows the main portfolios cursor; a delete through another
     // portfolios cursor only takes the positions that belong to the deleted row.
-    TTableCursor &positions = *FDTablePOSITIONS;
+    TTableCursor &positions = *AModule.FDTablePOSITIONS;
     if (!positions.Active())
         return;
     const QVariant id = ADataSet.FieldByName(QStringLiteral("ID")).Value();
@@ -69,10 +67,11 @@ void TDataModulePortfolo::FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet)
     }
 }
 
-void TDataModulePortfolo::FDTablePOSITIONSBeforePost(TTableCursor &ADataSet)
+void PositionsBeforePost(TDataModulePortfolo &AModule, TTableCursor &ADataSet)
 {
-    const QString portfolioCurrency = FDTablePORTFOLIOS->Active() && !FDTablePORTFOLIOS->IsEmpty()
-        ? FDTablePORTFOLIOS->FieldByName(QStringLiteral("CURRENCY_CODE")).AsString()
+    TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
+    const QString portfolioCurrency = portfolios.Active() && !portfolios.IsEmpty()
+        ? portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString()
         : QString();
     const QString tradingCurrency = ADataSet.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
     const TMoney amount = TMoney::FromDouble(FloatOrZero(ADataSet.FieldByName(QStringLiteral("LAST_")))
@@ -82,17 +81,27 @@ void TDataModulePortfolo::FDTablePOSITIONSBeforePost(TTableCursor &ADataSet)
     ADataSet.FieldByName(QStringLiteral("GAIN")).SetAsMoney(value - CurrencyOrZero(ADataSet.FieldByName(QStringLiteral("PURCHASES"))));
 }
 
-void TDataModulePortfolo::FDTablePOSITIONSBeforeDelete(TTableCursor &ADataSet)
+void PositionsBeforeDelete(TDataModulePortfolo &AModule)
 {
-    Q_UNUSED(ADataSet);
-    DeleteFromLast(*FDTableTRANSACTIONS);
-    DeleteFromLast(*FDTableDIVIDENDS);
+    DeleteFromLast(*AModule.FDTableTRANSACTIONS);
+    DeleteFromLast(*AModule.FDTableDIVIDENDS);
 }
 
-void TDataModulePortfolo::RecalculatePositionTransactionTotals()
+} // namespace
+
+void InstallPositionRules(TDataModulePortfolo &AModule)
 {
-    TTableCursor &position = *FDTablePOSITIONS;
-    TTableCursor &rows = *FDTableTRANSACTIONS;
+    TDataModulePortfolo *m = &AModule;
+    for (TTableCursor *c : { m->FDTablePORTFOLIOS, m->FDTableALLPORTFOLIOS, m->FDTableTmpPORTFOLIOS })
+        c->BeforeDelete = [m](TTableCursor &ADataSet) { PortfoliosBeforeDelete(*m, ADataSet); };
+    m->FDTablePOSITIONS->BeforePost = [m](TTableCursor &ADataSet) { PositionsBeforePost(*m, ADataSet); };
+    m->FDTablePOSITIONS->BeforeDelete = [m](TTableCursor &) { PositionsBeforeDelete(*m); };
+}
+
+void RecalculatePositionTransactionTotals(TDataModulePortfolo &AModule)
+{
+    TTableCursor &position = *AModule.FDTablePOSITIONS;
+    TTableCursor &rows = *AModule.FDTableTRANSACTIONS;
     if (position.IsEmpty())
         return;
     double quantity = 0;
@@ -118,12 +127,12 @@ void TDataModulePortfolo::RecalculatePositionTransactionTotals()
     position.Post();
 }
 
-void TDataModulePortfolo::RecalculateCashBalances()
+void RecalculateCashBalances(TDataModulePortfolo &AModule)
 {
-    TTableCursor &cash = *FDTableCASH;
+    TTableCursor &cash = *AModule.FDTableCASH;
     if (!cash.Active() || cash.IsEmpty())
         return;
-    TTransactionGuard guard(FDConnection1);
+    TTransactionGuard guard(AModule.FDConnection1);
     TMoney running;
     {
         TControlsDisabled quiet(&cash);
@@ -135,15 +144,16 @@ void TDataModulePortfolo::RecalculateCashBalances()
             cash.Post();
         }
     }
-    FDTablePORTFOLIOS->Edit();
-    FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")).SetAsMoney(running);
-    FDTablePORTFOLIOS->Post();
+    TTableCursor &portfolio = *AModule.FDTablePORTFOLIOS;
+    portfolio.Edit();
+    portfolio.FieldByName(QStringLiteral("CASH")).SetAsMoney(running);
+    portfolio.Post();
     guard.Commit();
 }
 
-void TDataModulePortfolo::DeletePosition(bool ADeleteAll)
+void DeletePosition(TDataModulePortfolo &AModule, bool ADeleteAll)
 {
-    TTableCursor &positions = *FDTablePOSITIONS;
+    TTableCursor &positions = *AModule.FDTablePOSITIONS;
     if (!ADeleteAll) {
         if (positions.IsEmpty())
             return;
@@ -155,8 +165,8 @@ void TDataModulePortfolo::DeletePosition(bool ADeleteAll)
         return;
     }
 
-    TTableCursor &portfolios = *FDTablePORTFOLIOS;
-    TTableCursor &rows = *FDTableTRANSACTIONS;
+    TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
+    TTableCursor &rows = *AModule.FDTableTRANSACTIONS;
     // After a failure the transactions cursor must not stay filtered to the sold rows.
     struct TUnfilter
     {
@@ -174,7 +184,7 @@ void TDataModulePortfolo::DeletePosition(bool ADeleteAll)
             }
         }
     } unfilter{ rows };
-    TTransactionGuard guard(FDConnection1);
+    TTransactionGuard guard(AModule.FDConnection1);
     for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
         SetPositionFilter(2);
         DeleteFromLast(positions);
