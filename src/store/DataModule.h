@@ -76,9 +76,12 @@ private:
                              const QString &AUpdateKey, const QString &AGenerator);
 };
 
-// Path of the data folder, ending with a separator; set by the main window before the data module.
+// The program's shared store, for code that does not have it handed down. Both are set once, by
+// the composition root (src/app/main.cpp) before the main window exists, and by the test
+// database in tests.
+// Path of the data folder, ending with a separator.
 extern QString DataFolder;
-// The one data module of the process.
+// The one data module of the process; cleared when it is destroyed.
 extern TDataModulePortfolo *DataModulePortfolo;
 
 // Database password: a per-user setting outside the database, "plumbrook" unless changed.

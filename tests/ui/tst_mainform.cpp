@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Settings.h"
@@ -61,7 +62,7 @@ class TestMainForm : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         form->show();
         return form;
     }

@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/CurrencyConverter.h"
 #include "store/Settings.h"
@@ -46,7 +47,7 @@ class TestMainFormOptions : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         CreateFormOptions(*form);
         form->show();
         return form;

@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
@@ -39,7 +40,7 @@ class TestMainFormPrices : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         form->show();
         form->QuoteGrabber->SetRequestTimeout(2000);
         return form;

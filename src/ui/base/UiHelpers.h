@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-// The main window, owner of one-off dialogs; null until it exists.
+// The main window, owner of one-off dialogs; set by the composition root, null until then.
 QWidget *MainFormWidget();
 void SetMainFormWidget(QWidget *AWidget);
 

@@ -1,138 +1,122 @@
 #include "AccountingCommands.h"
-#include "MainForm.h"
-#include "ui/base/UiHelpers.h"
+#include "MainActions.h"
+#include "MainContext.h"
+#include "accounting/PositionRules.h"
+#include "accounting/TransactionPosting.h"
+#include "marketdata/QuoteGrabberBase.h"
+#include "options/Preferences.h"
+#include "options/ViewFilter.h"
+#include "store/DataModule.h"
 #include "ui/accounting/AddCashDlg.h"
 #include "ui/accounting/AddTransactionDlg.h"
 #include "ui/accounting/AdjustCashDlg.h"
-#include "accounting/CurrencyRules.h"
 #include "ui/accounting/DeleteCashDlg.h"
 #include "ui/accounting/DeletePositionDlg.h"
 #include "ui/accounting/PositionPropertiesDlg.h"
-#include "accounting/TransactionPosting.h"
-#include "marketdata/CurrencyConverter.h"
-#include "marketdata/QuoteGrabberBase.h"
-#include "store/DataModule.h"
-#include "base/ErrorReport.h"
-#include "options/ViewFilter.h"
-#include "accounting/PositionRules.h"
+#include "ui/base/UiHelpers.h"
 #include <QAction>
 #include <QPointer>
 
 namespace {
 
-QString PortfolioCurrency()
+QString PortfolioCurrency(TDataModulePortfolo &AModule)
 {
-    TTableCursor &p = *DataModulePortfolo->FDTablePORTFOLIOS;
+    TTableCursor &p = *AModule.FDTablePORTFOLIOS;
     return p.Active() && !p.IsEmpty() ? p.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() : QString();
 }
 
-bool HasPosition()
+bool HasPosition(TDataModulePortfolo &AModule)
 {
-    TTableCursor &p = *DataModulePortfolo->FDTablePOSITIONS;
+    TTableCursor &p = *AModule.FDTablePOSITIONS;
     return p.Active() && !p.IsEmpty();
 }
 
-void ActionAddTransactionExecute(TFormKivoPorfolioMain *AForm)
+void ActionAddTransactionExecute(const TMainContext &AContext)
 {
     // The user's view filter comes back whatever happens.
     struct TRestoreFilter
     {
-        TFormKivoPorfolioMain *Form;
         ~TRestoreFilter()
         {
             try {
-                SetPositionFilter(Form->Preferences().ViewFilter);
+                SetPositionFilter(Preferences().ViewFilter);
             } catch (...) {
             }
         }
-    } restore{ AForm };
+    } restore;
     SetPositionFilter(0);
-    QPointer<TFormEnterTransaction> dialog = new TFormEnterTransaction(AForm);
-    dialog->QuoteGrabber = AForm->QuoteGrabber;
-    dialog->CapitalGainMethod = AForm->Preferences().CapitalGainMethod;
+    QPointer<TFormEnterTransaction> dialog = new TFormEnterTransaction(AContext.Window);
+    dialog->QuoteGrabber = AContext.QuoteBook;
+    dialog->CapitalGainMethod = Preferences().CapitalGainMethod;
     const int result = ModalResultOf(dialog->exec());
     delete dialog;
     if (result != mrOk)
         return;
-    if (AForm->QuoteGrabber && HasPosition())
-        AForm->QuoteGrabber->ReadQuoteFromDataSet(PortfolioCurrency());
-    AForm->UpdateTotals();
+    TDataModulePortfolo &m = *AContext.DataModule;
+    if (HasPosition(m))
+        AContext.QuoteBook->ReadQuoteFromDataSet(PortfolioCurrency(m));
+    AContext.UpdateTotals();
 }
 
-void ActionPositionPropertiesExecute(TFormKivoPorfolioMain *AForm)
+void ActionPositionPropertiesExecute(const TMainContext &AContext)
 {
-    if (!HasPosition())
+    TDataModulePortfolo &m = *AContext.DataModule;
+    if (!HasPosition(m))
         return;
     // A changed symbol gets a fresh quote record.
-    if (AForm->QuoteGrabber)
-        AForm->QuoteGrabber->QuoteRemove(AForm->QuoteGrabber->ReadQuoteFromDataSet(PortfolioCurrency()));
-    QPointer<TFormPositionProperties> dialog = new TFormPositionProperties(AForm);
-    dialog->UpdateTotals = [AForm] { AForm->UpdateTotals(); };
+    TQuoteGrabberBase *book = AContext.QuoteBook;
+    book->QuoteRemove(book->ReadQuoteFromDataSet(PortfolioCurrency(m)));
+    QPointer<TFormPositionProperties> dialog = new TFormPositionProperties(AContext.Window);
+    dialog->UpdateTotals = AContext.UpdateTotals;
     dialog->exec();
     delete dialog;
-    if (AForm->QuoteGrabber && HasPosition())
-        AForm->QuoteGrabber->ReadQuoteFromDataSet(PortfolioCurrency());
-}
-
-void Bind(TFormKivoPorfolioMain *AForm, QAction *AAction, const std::function<void()> &AHandler)
-{
-    QObject::connect(AAction, &QAction::triggered, AForm, [AHandler] { RunCommand(AHandler); });
-    AForm->SetCommandAvailable(AAction, true);
+    if (HasPosition(m))
+        book->ReadQuoteFromDataSet(PortfolioCurrency(m));
 }
 
 } // namespace
 
-void BindAccountingCommands(TFormKivoPorfolioMain *AForm)
+void BindAccountingCommands(const TMainContext &AContext)
 {
-    Bind(AForm, AForm->ActionAddTransaction, [AForm] { ActionAddTransactionExecute(AForm); });
-    Bind(AForm, AForm->ActionDeleteTransaction, [] { DeleteTransaction(); });
-    Bind(AForm, AForm->ActionRecalculateTransafctionTotals, [] { RecalculatePositionTransactionTotals(*DataModulePortfolo); });
-    Bind(AForm, AForm->ActionAdjustCashBalance, [] {
+    const TMainActions &a = *AContext.Actions;
+    TDataModulePortfolo *m = AContext.DataModule;
+    QObject *owner = AContext.Window;
+    BindCommand(a.ActionAddTransaction, owner, [AContext] { ActionAddTransactionExecute(AContext); });
+    BindCommand(a.ActionDeleteTransaction, owner, [] { DeleteTransaction(); });
+    BindCommand(a.ActionRecalculateTransafctionTotals, owner, [m] { RecalculatePositionTransactionTotals(*m); });
+    BindCommand(a.ActionAdjustCashBalance, owner, [m] {
         // The balances are recalculated whatever the dialog did; a failed recalculation is
         // reported like any other, unless it follows a failure already on its way.
         try {
             ShowFormModal<TFormAdjustCash>();
         } catch (...) {
             try {
-                RecalculateCashBalances(*DataModulePortfolo);
+                RecalculateCashBalances(*m);
             } catch (...) {
             }
             throw;
         }
-        RecalculateCashBalances(*DataModulePortfolo);
+        RecalculateCashBalances(*m);
     });
-    Bind(AForm, AForm->ActionPositionProperties, [AForm] { ActionPositionPropertiesExecute(AForm); });
-    Bind(AForm, AForm->ActionDeletePosition, [AForm] {
+    BindCommand(a.ActionPositionProperties, owner, [AContext] { ActionPositionPropertiesExecute(AContext); });
+    BindCommand(a.ActionDeletePosition, owner, [AContext] {
         if (ShowFormModal<TFormDeletePosition>() == mrOk)
-            AForm->UpdateTotals();
+            AContext.UpdateTotals();
     });
 }
 
-TCashCommands AccountingCashCommands(TFormKivoPorfolioMain *AForm)
+TCashCommands AccountingCashCommands(const TMainContext &AContext)
 {
-    auto showCash = [AForm](int APage) {
-        TFormEnterCash *dialog = FormEnterCash(AForm);
-        dialog->ViewFilter = [AForm] { return AForm->Preferences().ViewFilter; };
+    auto showCash = [AContext](int APage) {
+        TFormEnterCash *dialog = FormEnterCash(AContext.Window);
+        dialog->ViewFilter = [] { return Preferences().ViewFilter; };
         dialog->ShowPage(APage);
     };
+    TDataModulePortfolo *m = AContext.DataModule;
     TCashCommands commands;
     commands.AddDividend = [showCash] { showCash(0); };
     commands.AddReceiptPayment = [showCash] { showCash(1); };
     commands.DeleteCash = [] { return ShowFormModal<TFormDeleteCash>(); };
-    commands.RecalculateCashBalances = [] { RecalculateCashBalances(*DataModulePortfolo); };
+    commands.RecalculateCashBalances = [m] { RecalculateCashBalances(*m); };
     return commands;
-}
-
-void InstallCurrencyConversions(TCurrencyConverter *AConverter)
-{
-    QPointer<TCurrencyConverter> converter = AConverter;
-    TCurrencyConversions conversions;
-    conversions.ToPortfolioCurrency = [converter](const QString &ABase, const QString &ACode, TMoney AValue) {
-        return converter ? converter->ToPortfolioCurrency(ABase, ACode, AValue) : PenceConvertValue(ACode, AValue);
-    };
-    conversions.ToCurrencyPrice = [converter](const QString &ABase, const QString &ACode, TMoney AValue) {
-        return converter ? converter->ToCurrencyPrice(ABase, ACode, AValue)
-                         : (IsPenceCurrency(ACode) ? AValue * 100.0 : AValue);
-    };
-    SetCurrencyConversions(conversions);
 }

@@ -1,8 +1,7 @@
 #pragma once
 #include "store/DataImport.h"
-#include <QPointer>
-
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include <QPointer>
 
 // The import's log window: a fresh progress dialog with its top and bottom panels hidden.
 class TImportLogDialog : public TImportLogWindow

@@ -1,39 +1,43 @@
 #pragma once
+#include "MainActions.h"
+#include "MainContext.h"
+#include "MainPages.h"
+#include "base/Money.h"
 #include "options/Preferences.h"
-#include "portfolio/PortfolioTotals.h"
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
 class QTabWidget;
 class QTableView;
 class QToolBar;
 class QWebEngineView;
 class TCursorModel;
+class TDataModulePortfolo;
 class TDBGridCellPainter;
 class TFormUpdatePricesProgressDlg;
 class TFrameCash;
+class TPortfolioTotals;
 class TQuoteGrabberBase;
 
 // The three preferences the options dialog holds for the whole run.
 using TMainPreferences = TPreferences;
 
-// The main window: five tabs, the positions page with its grids and the market-index view, the
-// quote-page view, and every command of the program.
-class TFormKivoPorfolioMain : public QMainWindow
+// The main window: the tabs of TMainPage, the positions page with its grids and the market-index
+// view, the quote-page view, the menus and tool bar. Its parts live in their own files: the pages,
+// grids and menus (MainPages.cpp, MainGrids.cpp), the commands (MainActions.h and one file per
+// command group, each bound through a TMainContext), and the window and view state (WindowState.h).
+class TFormKivoPorfolioMain : public QMainWindow, public TMainActions
 {
     Q_OBJECT
 public:
-    // ADataFolder empty: the data folder follows from the program's folder.
-    explicit TFormKivoPorfolioMain(const QString &ADataFolder = QString(), QWidget *AParent = nullptr);
+    // The window shows the cursors of ADataModule, which outlives it.
+    explicit TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, QWidget *AParent = nullptr);
     ~TFormKivoPorfolioMain() override;
 
     // Operations other parts of the program call.
@@ -42,10 +46,7 @@ public:
     // A rates failure goes to the status bar at start-up (AAtStartUp) and when the code is unchanged;
     // otherwise it reaches the caller.
     void ApplyLocalCurrencyCode(const QString &ACode, bool AAtStartUp = false);
-    // Writes the portfolio book's quotes into every position in one transaction, then the totals.
-    void WritePortfolioPrices(bool PricesOnly);
     QString LocalCurrencyCode() const { return FLocalCurrencyCode; }
-    void CheckLatestBuild();
 
     // The options dialog's three in-memory preferences (defaults until it exists).
     const TMainPreferences &Preferences() const { return ::Preferences(); }
@@ -58,43 +59,15 @@ public:
     void BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
                            QAction *ARecalculateCashBalances);
     void BindWatchListMenuItems(QAction *AAddWatchItem, QAction *ADeleteWatchItem, QAction *AUpdateWatchPrices);
-    // Marks a command as built: it is enabled from now on (the totals pass still pauses some).
-    void SetCommandAvailable(QAction *ACommand, bool AAvailable);
 
-    // The two quote books: positions and watch list.
+    // What the command groups may use of the window.
+    const TMainContext &Context() const { return FContext; }
+
+    // The two quote books, positions and watch list, made with the window.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
     // The progress window of both books' update runs.
     TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
-
-    // Commands (objectName as the member's name).
-    QAction *FileExit1;
-    QAction *ActionReports;
-    QAction *ActionRestoreData;
-    QAction *ActionPreferences;
-    QAction *ActionAddPortfolio;
-    QAction *ActionEditPortfolio;
-    QAction *ActionDeletePortfolio;
-    QAction *ActionDetailedCashView;
-    QAction *ActionAdjustCashBalance;
-    QAction *ActionUpdatePrices;
-    QAction *ActionRecalculateTotals;
-    QAction *ActionClearFlags;
-    QAction *ActionAddTransaction;
-    QAction *ActionDeletePosition;
-    QAction *ActionUpdatePositionPrice;
-    QAction *ActionPositionProperties;
-    QAction *ActionDeleteTransaction;
-    QAction *ActionRecalculateTransafctionTotals;
-    QAction *ActionExtractTransactionstoSpreadsheet;
-    QAction *ActionHelp;
-    QAction *ActionCheckForUpdates;
-    QAction *ActionAbout;
-    QAction *ActionPositionURLAdd;
-    QAction *ActionPositionURLEdit;
-    QAction *ActionPositionURLDelete;
-    QAction *ActionPositionURLOpen;
-    QAction *ActionPositionUrlCopyToClipboard;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -102,21 +75,25 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    // Creation
-    void FormCreate(const QString &ADataFolder);
-    void CreateActions();
+    // Creation (MainPages.cpp)
     void CreateMenus();
+    void CreatePages();
     void CreatePositionsPage();
-    void CreateYahooPage();
     QWidget *CreateSummaryPage();
     QWidget *CreateInformationPage();
     QWidget *CreateIndexPage();
+    void CreateYahooPage();
+    QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
+    void CreateCashFrame();
     void FillMarketIndexList();
+    QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
+    QTableView *MakeGrid(const QString &AName, QMenu *APopup);
+    void BindCommands();
+    // The grids on their cursors (MainGrids.cpp).
+    void BindDataSources();
 
     // Start-up
     void FormShow();
-    void BindDataSources();
-    void CreateQuoteBooks();
     void RestoreState();
     void LoadQuoteBooks();
     void UpdateTotalsOrReportRates();
@@ -128,11 +105,11 @@ private:
     TMoney ToLocalCurrency(const QString &ACurrencyCode, TMoney AValue);
     void SetFooter(const TPortfolioTotals &ATotals);
     void ShowAmount(QLabel *ALabel, double AValue);
-    void EnableCommand(QAction *ACommand, bool AEnabled);
 
-    // Tabs and views
-    void PageControl1Changing(int ALeaving);
-    void PageControl1Change(int AIndex);
+    // Tabs and views (MainPages.cpp)
+    void PageControl1Changing(TMainPage ALeaving);
+    void PageControl1Change(TMainPage APage);
+    void ActionDetailedCashViewExecute();
     void ShowPositionQuotePage();
     void ButtonYahooBrowserNavigateClick();
     void ComboBoxIndexNameSelect();
@@ -141,27 +118,6 @@ private:
     void DBMemoNotesChange();
     void DBMemoNotesExit();
     void PositionFooterLayout();
-
-    // Command handlers
-    void ActionRestoreDataExecute();
-    void ActionPreferencesExecute();
-    void ActionAddPortfolioExecute();
-    void ActionEditPortfolioExecute();
-    void ActionDeletePortfolioExecute();
-    void ActionDetailedCashViewExecute();
-    void ActionClearFlagsExecute();
-    void ActionRecalculateTotalsExecute();
-    void ActionUpdatePricesExecute();
-    void ActionUpdatePositionPriceExecute();
-    QList<QAction *> PriceUpdateConflicts() const;
-    void CreateCashFrame();
-    void CreateWatchListFrame();
-    void CreateNewsFrame();
-
-    QAction *MakeAction(const QString &AName, const QString &ACaption, const QString &AHint,
-                        const QString &ACategory, bool AAvailable);
-    QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
-    QTableView *MakeGrid(const QString &AName, QMenu *APopup);
 
 public:
     // Components, for views and tests to reach by name.
@@ -210,27 +166,15 @@ public:
     QMenu *PopupMenuPositionURLs = nullptr;
 
 private:
-    // Menu items bound to the views' commands when the views exist.
-    QAction *MenuItemAddDividendPosition = nullptr;
-    QAction *MenuItemAddDividendCash = nullptr;
-    QAction *MenuItemAddDividendPopup = nullptr;
-    QAction *MenuItemReceiptPayment = nullptr;
-    QAction *MenuItemDeleteCash = nullptr;
-    QAction *MenuItemRecalculateBalances = nullptr;
-    QAction *MenuItemAddWatchItem = nullptr;
-    QAction *MenuItemDeleteWatchItem = nullptr;
-    QAction *MenuItemUpdateWatchPrices = nullptr;
-    QAction *MenuItemUpdateData = nullptr;
-
+    TDataModulePortfolo &FDataModule;
+    TMainContext FContext;
     TDBGridCellPainter *FCellPainter = nullptr;
     QList<TCursorModel *> FModels;
     QString FStockGraphSymbol;
     QString FLocalCurrencyCode;
     int FDefaultMarketIndex = 0;
     QStringList FSLIndexLookup;
-    int FCurrentPage = 0;
+    TMainPage FCurrentPage = TMainPage::Positions;
     bool FShown = false;
     bool FLoadingNotes = false;
-    bool FWatchListCreated = false;
-    bool FNewsCreated = false;
 };
