@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 #include "reports/SpreadsheetExports.h"
 #include "store/Errors.h"
-#include "store/Helpers.h"
+#include "options/ViewFilter.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
-#include "store/Errors.h"
+#include "accounting/PositionRules.h"
+#include "base/Errors.h"
 #include "store/ScriptRunner.h"
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,7 @@ TTestDatabase::TTestDatabase()
     DataFolder = Folder();
     FModule = std::make_unique<TDataModulePortfolo>(Folder());
     DataModulePortfolo = FModule.get();
+    InstallPositionRules(*FModule);
 }
 
 TTestDatabase::~TTestDatabase()

@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 #include "reports/UkCapitalGains.h"
 #include "store/Errors.h"
-#include "ui/RadioGroup.h"
+#include "ui/base/RadioGroup.h"
 #include "ui/reports/ExportProgress.h"
 #include "ui/reports/ReportsDlg.h"
 #include <QCheckBox>

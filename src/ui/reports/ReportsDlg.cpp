@@ -5,8 +5,8 @@
 #include "store/DataModule.h"
 #include "store/ErrorReport.h"
 #include "store/MessageService.h"
-#include "ui/RadioGroup.h"
-#include "ui/UiHelpers.h"
+#include "ui/base/RadioGroup.h"
+#include "ui/base/UiHelpers.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
