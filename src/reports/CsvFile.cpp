@@ -1,6 +1,6 @@
 #include "CsvFile.h"
-#include "store/Errors.h"
-#include "store/MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>

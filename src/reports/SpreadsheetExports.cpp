@@ -1,9 +1,9 @@
 #include "SpreadsheetExports.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
-#include "store/Money.h"
-#include "store/NumberFormat.h"
+#include "base/Errors.h"
+#include "base/Money.h"
+#include "base/NumberFormat.h"
 #include <QHash>
 #include <QPair>
 

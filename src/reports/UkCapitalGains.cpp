@@ -2,7 +2,7 @@
 #include "SpreadsheetExports.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
 #include <QHash>
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "CsvFile.h"
-#include "store/Money.h"
+#include "base/Money.h"
 #include <QDate>
 #include <QString>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "reports/SpreadsheetExports.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "options/ViewFilter.h"
 #include <QFile>
 #include <QTemporaryDir>

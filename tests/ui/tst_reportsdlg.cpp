@@ -1,9 +1,15 @@
+#include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "reports/UkCapitalGains.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
+#include "ui/accounting/CashFrame.h"
 #include "ui/base/RadioGroup.h"
+#include "ui/main/MainForm.h"
 #include "ui/reports/ExportProgress.h"
 #include "ui/reports/ReportsDlg.h"
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -46,6 +52,15 @@ class TestReportsDlg : public QObject
     }
     static QByteArray Golden(const QString &AName) { return Read(TTestDatabase::DataFile(QStringLiteral("exports/") + AName)); }
 
+    // The cash view's Report, then "Reports..." again: the same dialog, back on its first page.
+    static void reportsPageAfter(TFormKivoPorfolioMain &AForm, const std::function<void()> &ACloseWhenShown)
+    {
+        ACloseWhenShown();
+        AForm.FrameCash->ActionPrintCashReport->trigger();
+        ACloseWhenShown();
+        AForm.ActionReports->trigger();
+    }
+
 public slots:
     void OpenFile(const QUrl &AUrl) { FOpened << AUrl.toLocalFile(); }
 
@@ -72,7 +87,7 @@ private slots:
 
     void pagesControlsAndDefaults()
     {
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Export to Spreadsheet (CSV file)"));
         QTabWidget *pages = dialog.findChild<QTabWidget *>("PageControlReports");
         QStringList captions;
@@ -103,7 +118,7 @@ private slots:
 
     void opensOnTheCallersPageAndClosesWithOk()
     {
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         QDateEdit *to = dialog.findChild<QDateEdit *>("DateTimePickerTo");
         to->setDate(QDate(2020, 1, 1));
         int shownPage = -1;
@@ -137,7 +152,7 @@ private slots:
         QFETCH(QString, proposed);
         QFETCH(QString, golden);
         TScriptedMessages messages;
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         const QString target = FDir.filePath(golden);
         Answer(dialog, target);
         if (!option.isEmpty())
@@ -151,7 +166,7 @@ private slots:
 
     void capitalGainsBetweenTheTwoDates()
     {
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         const QString target = FDir.filePath("gains.csv");
         Answer(dialog, target);
         dialog.findChild<QDateEdit *>("DateTimePickerTo")->setDate(QDate(2024, 4, 30));   // from 1 May 2023
@@ -165,7 +180,7 @@ private slots:
 
     void ukReportOfTheChosenYearForTheCurrentPortfolio()
     {
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         const QString target = FDir.filePath("uk.csv");
         Answer(dialog, target);
         QComboBox *years = dialog.findChild<QComboBox *>("ComboBoxTaxYear");
@@ -183,7 +198,7 @@ private slots:
     void cancelledOrFailedSavesOpenNothing()
     {
         TScriptedMessages messages;
-        TFormReports dialog;
+        TFormReports dialog(FDb->Module());
         Answer(dialog, QString());
         dialog.findChild<QPushButton *>("ButtonCash")->click();
         QVERIFY(FOpened.isEmpty());
@@ -194,6 +209,47 @@ private slots:
         QVERIFY(FOpened.isEmpty());
         QCOMPARE(messages.Shown.size(), 1);
         QVERIFY2(messages.Shown.first().startsWith("Cannot write "), qPrintable(messages.Shown.first()));
+    }
+
+    void mainWindowCommands()
+    {
+        TTestDatabase db;
+        const QString nowhere = UnusedLocalAddress();
+        for (const char *item : { "RatesHost", "IndexPageBase", "QuotePageBase" })
+            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
+                        .arg(QLatin1String(item), nowhere));
+        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        db.RunDataScript(QStringLiteral("exports/book.sql"));
+        db.Module().FDConnection1->Close();
+        TScriptedMessages messages;
+        const auto form = NewMainWindow(db.Module());
+        form->show();
+
+        // "Reports..." opens the export dialog on its first page, the cash view's Report on Cash.
+        QList<int> pages;
+        const auto closeWhenShown = [&] {
+            QTimer::singleShot(0, [&] {
+                if (auto *reports = qobject_cast<TFormReports *>(QApplication::activeModalWidget())) {
+                    pages << reports->PageControlReports->currentIndex();
+                    reports->ButtonClose->click();
+                }
+            });
+        };
+        QVERIFY(form->ActionReports->isEnabled());
+        closeWhenShown();
+        form->ActionReports->trigger();
+        reportsPageAfter(*form, closeWhenShown);
+        QCOMPARE(pages, QList<int>({ TFormReports::pgPositions, TFormReports::pgCash, TFormReports::pgPositions }));
+
+        // The extract of the current position goes to the data folder and is opened.
+        TDataModulePortfolo &m = db.Module();
+        QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 1));
+        QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "TSCO.L"));
+        form->ActionExtractTransactionstoSpreadsheet->trigger();
+        const QString extract = db.Folder() + QStringLiteral("Transactions.CSV");
+        QCOMPARE(FOpened, QStringList{ extract });
+        QCOMPARE(Read(extract), Golden("transactions_extract.csv"));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
     }
 
     void progressWindowCancelStopsTheExport()

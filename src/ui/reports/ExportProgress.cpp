@@ -1,5 +1,5 @@
 #include "ExportProgress.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include <QApplication>
 
 TExportProgressWindow::TExportProgressWindow(QWidget *AParent, const QString &ALabel)

@@ -2,9 +2,8 @@
 #include "ExportProgress.h"
 #include "reports/SpreadsheetExports.h"
 #include "reports/UkCapitalGains.h"
-#include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include "ui/base/RadioGroup.h"
 #include "ui/base/UiHelpers.h"
 #include <QCheckBox>
@@ -49,7 +48,7 @@ QWidget *Page(QTabWidget *APages, const char *AName, const QString &ACaption)
 
 } // namespace
 
-TFormReports::TFormReports(QWidget *AParent) : QDialog(AParent)
+TFormReports::TFormReports(TDataModulePortfolo &AModule, QWidget *AParent) : QDialog(AParent), FModule(AModule)
 {
     setObjectName(QStringLiteral("FormReports"));
     setWindowTitle(QStringLiteral("Export to Spreadsheet (CSV file)"));
@@ -175,7 +174,7 @@ void TFormReports::ButtonSpreadsheetClick()
         TCsvLines lines;
         {
             TExportProgressWindow progress(this, QStringLiteral("Exporting positions..."));
-            lines = PositionsCsv(*DataModulePortfolo, RadioGroupPositionsOptions->ItemIndex(),
+            lines = PositionsCsv(FModule, RadioGroupPositionsOptions->ItemIndex(),
                                  CheckBoxAllPortfolios->isChecked(), &progress);
         }
         SaveCsv(PositionsFileName(), lines);
@@ -188,7 +187,7 @@ void TFormReports::ButtonCapitalGainsClick()
         TCsvLines lines;
         {
             TExportProgressWindow progress(this, QStringLiteral("Exporting capital gains..."));
-            lines = CapitalGainsCsv(*DataModulePortfolo, CheckBoxAllPortfolios->isChecked(), DateTimePickerFrom->date(),
+            lines = CapitalGainsCsv(FModule, CheckBoxAllPortfolios->isChecked(), DateTimePickerFrom->date(),
                                     DateTimePickerTo->date(), &progress);
         }
         SaveCsv(CapitalGainsFileName(), lines);
@@ -202,7 +201,7 @@ void TFormReports::ButtonUKTaxYearClick()
         TCsvLines lines;
         {
             TExportProgressWindow progress(this, QStringLiteral("Identifying disposals..."));
-            lines = UkTaxYearCsv(UkTaxYearReport(*DataModulePortfolo, year, CheckBoxAllPortfolios->isChecked(), &progress));
+            lines = UkTaxYearCsv(UkTaxYearReport(FModule, year, CheckBoxAllPortfolios->isChecked(), &progress));
         }
         SaveCsv(UkTaxYearFileName(year), lines);
     });
@@ -214,7 +213,7 @@ void TFormReports::ButtonCashClick()
         TCsvLines lines;
         {
             TExportProgressWindow progress(this, QStringLiteral("Exporting cash..."));
-            lines = CashCsv(*DataModulePortfolo, CheckBoxCashAllPortfolios->isChecked(), &progress);
+            lines = CashCsv(FModule, CheckBoxCashAllPortfolios->isChecked(), &progress);
         }
         SaveCsv(CashFileName(), lines);
     });
@@ -222,7 +221,7 @@ void TFormReports::ButtonCashClick()
 
 void TFormReports::ButtonWatchListClick()
 {
-    RunCommand([this] { SaveCsv(WatchListFileName(), WatchListCsv(*DataModulePortfolo)); });
+    RunCommand([this] { SaveCsv(WatchListFileName(), WatchListCsv(FModule)); });
 }
 
 void TFormReports::SaveCsv(const QString &AProposedName, const TCsvLines &ALines)

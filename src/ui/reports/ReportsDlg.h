@@ -9,6 +9,7 @@ class QFileDialog;
 class QPushButton;
 class QTabWidget;
 class TCsvLines;
+class TDataModulePortfolo;
 class TRadioGroup;
 
 // The export dialog: positions, capital gains (with the UK tax-year report), cash and the watch
@@ -18,7 +19,8 @@ class TFormReports : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormReports(QWidget *AParent = nullptr);
+    // The exports read AModule's tables.
+    explicit TFormReports(TDataModulePortfolo &AModule, QWidget *AParent = nullptr);
 
     enum TPage { pgPositions = 0, pgCapitalGains = 1, pgCash = 2, pgWatchList = 3 };
 
@@ -56,4 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+
+private:
+    TDataModulePortfolo &FModule;
 };
