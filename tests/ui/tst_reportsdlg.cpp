@@ -161,6 +161,8 @@ private slots:
         QCOMPARE(FOffered, QStringList{ proposed });
         QCOMPARE(Read(target), Golden(golden));
         QCOMPARE(FOpened, QStringList{ target });
+        // The next export is proposed in the folder just used.
+        QCOMPARE(dialog.SaveDialogCSV->directory().absolutePath(), QFileInfo(target).absolutePath());
         QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
     }
 

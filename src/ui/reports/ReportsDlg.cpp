@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -55,6 +57,7 @@ TFormReports::TFormReports(TDataModulePortfolo &AModule, QWidget *AParent) : QDi
     auto *layout = new QVBoxLayout(this);
     PageControlReports = new QTabWidget(this);
     PageControlReports->setObjectName(QStringLiteral("PageControlReports"));
+    PageControlReports->setUsesScrollButtons(false);   // all four tabs in view
     layout->addWidget(PageControlReports);
 
     QWidget *positions = Page(PageControlReports, "TabSheetPositions", QStringLiteral("Positions"));
@@ -132,7 +135,8 @@ TFormReports::TFormReports(TDataModulePortfolo &AModule, QWidget *AParent) : QDi
     SaveDialogCSV->setNameFilter(QStringLiteral("CSV Spreadsheet File (*.csv)"));
     // The dialog asks its own overwrite question.
     SaveDialogCSV->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialogCSV->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    SaveDialogCSV->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     ExecuteSaveDialog = [](QFileDialog &ADialog) { return ADialog.exec() == QDialog::Accepted; };
 
     connect(DateTimePickerTo, &QDateEdit::dateChanged, this, &TFormReports::DateTimePickerToChange);
@@ -233,6 +237,9 @@ void TFormReports::SaveCsv(const QString &AProposedName, const TCsvLines &ALines
         AFileName = SaveDialogCSV->selectedFiles().value(0);
         return true;
     });
-    if (!written.isEmpty())
-        OpenURL(written);
+    if (written.isEmpty())
+        return;
+    // The next export is proposed in the same folder.
+    SaveDialogCSV->setDirectory(QFileInfo(written).absolutePath());
+    OpenURL(written);
 }
