@@ -88,6 +88,27 @@ int PositionsOf(const QVector<TPortfolioRef> &APortfolios, const QHash<int, TRan
     return n;
 }
 
+// For each chosen portfolio that has positions: AHeader(portfolio) once, then ARow(portfolio, row)
+// for each of its position rows; progress counts positions.
+template <class THeader, class TRow>
+void WalkPositions(const QVector<TPortfolioRef> &APortfolios, const QHash<int, TRange> &AByPortfolio,
+                   TExportProgress *AProgress, THeader AHeader, TRow ARow)
+{
+    const int total = PositionsOf(APortfolios, AByPortfolio);
+    int done = 0;
+    Step(AProgress, done, total);
+    for (const TPortfolioRef &p : APortfolios) {
+        const TRange rows = AByPortfolio.value(p.Id, { 0, 0 });
+        if (rows.first == rows.second)
+            continue;
+        AHeader(p);
+        for (int r = rows.first; r < rows.second; ++r) {
+            ARow(p, r);
+            Step(AProgress, ++done, total);
+        }
+    }
+}
+
 // A portfolio's header line: its name, then the titles of AColumns.
 void AddHeader(TCsvLines &ALines, const QString &AName, const QStringList &AColumns)
 {
@@ -215,35 +236,30 @@ TCsvLines PositionsCsv(TDataModulePortfolo &AModule, int AOption, bool AAllPortf
     const QHash<TPositionKey, TRange> byPosition = details ? GroupByPosition(details->Cursor()) : QHash<TPositionKey, TRange>();
 
     TCsvLines lines;
-    const int total = PositionsOf(portfolios, byPortfolio);
-    int done = 0;
-    Step(AProgress, done, total);
-    for (const TPortfolioRef &p : portfolios) {
-        const TRange rows = byPortfolio.value(p.Id, { 0, 0 });
-        if (rows.first == rows.second)
-            continue;
-        AddHeader(lines, p.Name, KPositionColumns);
-        lines.AddEmpty();
-        for (const QString &c : std::as_const(detailColumns))
-            lines.AddQuotedTitle(c);
-        lines.EndLine();
-        for (int r = rows.first; r < rows.second; ++r) {
+    WalkPositions(
+        portfolios, byPortfolio, AProgress,
+        [&](const TPortfolioRef &P) {
+            AddHeader(lines, P.Name, KPositionColumns);
             lines.AddEmpty();
-            positions.AddQuoted(lines, r, 0, KQuotedPositionColumns);
-            positions.AddBare(lines, r, KQuotedPositionColumns, positions.ColumnCount());
+            for (const QString &c : std::as_const(detailColumns))
+                lines.AddQuotedTitle(c);
             lines.EndLine();
-            if (details) {
-                const TRange sub = byPosition.value({ p.Id, positions.Value(r, 1).toString() }, { 0, 0 });
-                for (int d = sub.first; d < sub.second; ++d) {
-                    lines.AddEmpty(KSubLineIndent);
-                    details->AddQuoted(lines, d, 0, 2);
-                    details->AddBare(lines, d, 2, details->ColumnCount());
-                    lines.EndLine();
-                }
+        },
+        [&](const TPortfolioRef &P, int ARow) {
+            lines.AddEmpty();
+            positions.AddQuoted(lines, ARow, 0, KQuotedPositionColumns);
+            positions.AddBare(lines, ARow, KQuotedPositionColumns, positions.ColumnCount());
+            lines.EndLine();
+            if (!details)
+                return;
+            const TRange sub = byPosition.value({ P.Id, positions.Value(ARow, 1).toString() }, { 0, 0 });
+            for (int d = sub.first; d < sub.second; ++d) {
+                lines.AddEmpty(KSubLineIndent);
+                details->AddQuoted(lines, d, 0, 2);
+                details->AddBare(lines, d, 2, details->ColumnCount());
+                lines.EndLine();
             }
-            Step(AProgress, ++done, total);
-        }
-    }
+        });
     return lines;
 }
 
@@ -265,27 +281,24 @@ TCsvLines CapitalGainsCsv(TDataModulePortfolo &AModule, bool AAllPortfolios, con
     const QLocale locale;
 
     TCsvLines lines;
-    const int total = PositionsOf(portfolios, byPortfolio);
-    int done = 0;
-    Step(AProgress, done, total);
-    for (const TPortfolioRef &p : portfolios) {
-        const TRange rows = byPortfolio.value(p.Id, { 0, 0 });
-        if (rows.first == rows.second)
-            continue;
-        AddHeader(lines, p.Name, titles);
-        lines.EndLine();
-        const QString portfolioId = QString::number(p.Id);
-        for (int r = rows.first; r < rows.second; ++r) {
-            const QString symbol = positions.Value(r, 0).toString();
-            const TRange sub = byPosition.value({ p.Id, symbol }, { 0, 0 });
+    WalkPositions(
+        portfolios, byPortfolio, AProgress,
+        [&](const TPortfolioRef &P) {
+            AddHeader(lines, P.Name, titles);
+            lines.EndLine();
+        },
+        [&](const TPortfolioRef &P, int ARow) {
+            const QString symbol = positions.Value(ARow, 0).toString();
+            const TRange sub = byPosition.value({ P.Id, symbol }, { 0, 0 });
             for (int s = sub.first; s < sub.second; ++s) {
                 const QDate date = sales.Value(s, 0).toDate();
                 if ((AFrom.isValid() && date < AFrom) || (ATo.isValid() && date > ATo))
                     continue;
                 // The cost of the shares sold: proceeds less the realised gain.
-                const TMoney cost = TMoney::FromDouble(sales.Value(s, 6).toDouble()) - TMoney::FromDouble(sales.Value(s, 7).toDouble());
+                const TMoney cost = TMoney::FromDouble(sales.Value(s, 6).toDouble())
+                                  - TMoney::FromDouble(sales.Value(s, 7).toDouble());
                 lines.AddEmpty();
-                lines.AddQuotedValue(portfolioId);
+                lines.AddQuotedValue(QString::number(P.Id));
                 lines.AddQuotedValue(symbol);
                 sales.AddQuoted(lines, s, 0, 2);
                 sales.AddBare(lines, s, 2, 6);
@@ -293,9 +306,7 @@ TCsvLines CapitalGainsCsv(TDataModulePortfolo &AModule, bool AAllPortfolios, con
                 sales.AddBare(lines, s, 6, 8);
                 lines.EndLine();
             }
-            Step(AProgress, ++done, total);
-        }
-    }
+        });
     return lines;
 }
 
