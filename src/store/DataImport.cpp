@@ -4,6 +4,7 @@
 #include "base/MessageService.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -14,18 +15,34 @@ TImportLogWindowFactory GLogWindowFactory;
 const QString KRecordEnd = QStringLiteral("|/,");
 const QString KFieldEnd = QStringLiteral("|,");
 
-QString DecodeExportFile(const QByteArray &ABytes)
+QString DecodeExportFile(const QString &APath, const QByteArray &ABytes)
 {
     QByteArray bytes = ABytes;
     if (bytes.startsWith("\xFF\xFE"))
         bytes.remove(0, 2);
     if (bytes.size() % 2 != 0)
-        throw Exception(QStringLiteral("The import file is not UTF-16 text (odd number of bytes)."));
+        throw Exception(QStringLiteral("The import file %1 is not UTF-16 text (odd number of bytes).").arg(APath));
     QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw Exception(QStringLiteral("The import file is not UTF-16 text."));
+        throw Exception(QStringLiteral("The import file %1 is not UTF-16 text.").arg(APath));
+    // The decoder lets a surrogate without its partner through; it would reach the tables altered.
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            throw Exception(QStringLiteral("The import file %1 is not UTF-16 text: a lone surrogate at character %2.")
+                                .arg(APath).arg(i + 1));
+        }
+    }
     return text;
+}
+
+bool IsColumnName(const QString &AName)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    return re.match(AName).hasMatch();
 }
 
 } // namespace
@@ -44,6 +61,35 @@ QString ImportFilePath()
 TDataImporter::TDataImporter(const QString &AText, const std::function<void(const QString &)> &ALog)
     : FText(AText), FLog(ALog)
 {
+}
+
+QString TDataImporter::HeaderProblem() const
+{
+    // The first record of an export is a header: a known record type, then column names.
+    static const QStringList types{ QStringLiteral("SE"), QStringLiteral("EX"), QStringLiteral("PF"),
+                                    QStringLiteral("CA"), QStringLiteral("PO"), QStringLiteral("TR"),
+                                    QStringLiteral("DV"), QStringLiteral("WL"), QStringLiteral("UR") };
+    if (FText.trimmed().isEmpty())
+        return QStringLiteral("the file is empty");
+    const int end = FText.indexOf(KRecordEnd);
+    if (end < 0)
+        return QStringLiteral("it holds no complete record");
+    TDataImporter header(FText.left(end + KRecordEnd.size()), [](const QString &) {});
+    const QString type = header.NextType();
+    if (!types.contains(type))
+        return QStringLiteral("it does not begin with a header record");
+    header.ReadImportRecord();
+    header.ReadImportField();
+    QStringList names;
+    while (!header.FRecord.isEmpty())
+        names << header.ReadImportField();
+    if (names.isEmpty())
+        return QStringLiteral("its %1 header names no columns").arg(type);
+    for (const QString &name : std::as_const(names))
+        if (!IsColumnName(name))
+            return QStringLiteral("its %1 header record has \"%2\" where a column name belongs")
+                .arg(type, name.left(40));
+    return QString();
 }
 
 void TDataImporter::ReadImportRecord()
@@ -171,8 +217,13 @@ void DataImport()
         throw Exception(QStringLiteral("Cannot read the import file %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     file.close();
-    TDataImporter importer(DecodeExportFile(bytes), addLog);
+    TDataImporter importer(DecodeExportFile(path, bytes), addLog);
     addLog(QStringLiteral("Import file read, Bytes: ") + QString::number(bytes.size()));
+    // Settings and exchanges are replaced wholesale: a file that is not an export must not get that far.
+    const QString problem = importer.HeaderProblem();
+    if (!problem.isEmpty())
+        throw Exception(QStringLiteral("The import file %1 is not a valid export file: %2. Nothing was imported.")
+                            .arg(path, problem));
 
     {
         // All or nothing: a refused row is skipped, but an error that ends the import undoes it all.

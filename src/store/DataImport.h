@@ -35,6 +35,9 @@ public:
     // The type of the next record: the remaining text's second and third characters.
     QString NextType() const { return FText.mid(1, 2); }
 
+    // Why the text is not an export (it does not begin with a header record: a known type and its
+    // column names); empty when it is one.
+    QString HeaderProblem() const;
     void ReadImportRecord();
     QString ReadImportField();
     void ReadImportHeader(const QString &AType, QStringList &ANames);

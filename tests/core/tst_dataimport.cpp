@@ -129,13 +129,16 @@ private slots:
     void settingsAndExchangesOnly()
     {
         QFETCH(bool, byteOrderMark);
+        const QString paired = QString::fromUtf8("pair \xF0\x9F\x98\x80 kept");   // a surrogate pair in UTF-16
         WriteExport(Rec(KSettingsHeader) + Rec({ "SE", "Default", "Default", "Settings", "ViewFilter", "2" })
+                        + Rec({ "SE", "Default", "Default", "Settings", "Note", paired })
                         + Rec(KExchangesHeader) + Rec({ "EX", "ZZ", "ZED" }),
                     byteOrderMark);
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
-        QCOMPARE(Count("SYSTEM_SETTINGS"), 1);
+        QCOMPARE(Count("SYSTEM_SETTINGS"), 2);
         QCOMPARE(ReadSettingInt("Settings", "ViewFilter", 0), 2);
+        QCOMPARE(ReadSetting("Settings", "Note", ""), paired);
         QCOMPARE(ReadSettingInt("FormMain", "Top", -1), -1);
         QCOMPARE(Count("EXCHANGES"), 1);
         QCOMPARE(Count("PORTFOLIOS"), 0);
@@ -212,24 +215,45 @@ private slots:
     void fatalErrorsLeaveNothingBehind_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");   // part of the message
+        const auto utf16 = [](const QString &AText) {
+            return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(AText.utf16()), AText.size() * 2);
+        };
         QByteArray random(4096, '\0');
         QRandomGenerator rng(42);
         for (char &c : random)
             c = char(rng.bounded(256));
-        QTest::newRow("random bytes") << random;
+        QTest::newRow("random bytes") << random << "";
         const QString bad = Head() + Rec({ "PF", "1", "P" }) + Rec({ "CA", "1", "", "not a date", "x" }) + Tail();
-        QTest::newRow("unconvertible value") << QByteArray(reinterpret_cast<const char *>(bad.utf16()), bad.size() * 2);
-        QTest::newRow("odd byte count") << QByteArray("\xFF\xFE\x41", 3);
+        QTest::newRow("unconvertible value") << utf16(bad) << "not a date";
+        QTest::newRow("odd byte count") << QByteArray("\xFF\xFE\x41", 3) << "odd number of bytes";
+        // An empty file once emptied the settings and the exchanges and reported success.
+        QTest::newRow("empty file") << QByteArray() << "the file is empty";
+        QTest::newRow("byte-order mark alone") << QByteArray("\xFF\xFE") << "the file is empty";
+        QTest::newRow("plain text") << utf16("Hello, world") << "no complete record";
+        QTest::newRow("data before any header") << utf16(Rec({ "XX", "A" }) + Head()) << "does not begin with a header";
+        QTest::newRow("header without columns") << utf16(Rec({ "SE" }) + Rec({ "EX", "YAHOO" })) << "names no columns";
+        QTest::newRow("header of values") << utf16(Rec({ "SE", "Not a column" }) + Tail()) << "where a column name belongs";
+        const QChar high(0xD83D), low(0xDE00);
+        QTest::newRow("lone high surrogate") << utf16(Head() + Rec({ "PF", "1", QString("P") + high }) + Tail()) << "lone surrogate";
+        QTest::newRow("lone low surrogate") << utf16(Head() + Rec({ "PF", "1", QString(low) + "P" }) + Tail()) << "lone surrogate";
     }
     void fatalErrorsLeaveNothingBehind()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         QDir().mkpath(QFileInfo(ImportFilePath()).path());
         QFile f(ImportFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        QVERIFY_THROWS_EXCEPTION(Exception, DataImport());
+        try {
+            DataImport();
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+        }
+        QVERIFY(!FMessages->Shown.contains("Import complete!"));
         QCOMPARE(Count("SYSTEM_SETTINGS"), 1);
         QCOMPARE(Count("PORTFOLIOS"), 0);
         QCOMPARE(Count("CASH"), 0);
