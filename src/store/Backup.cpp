@@ -7,10 +7,57 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QString KDatabaseName = QStringLiteral("PORTFOLIO.FDB");
+// A copy in the making, under a name the restore list does not show ("PORTFOLIO.FDB*").
+const QString KPartialName = QStringLiteral(".PORTFOLIO.FDB~new");
+const QString KLinkName = QStringLiteral(".PORTFOLIO.FDB~link");
+
+// Copies the database whole to APath, or reports why not. The file is locked for reading while it
+// is copied: the engine holds it locked while a process is connected, and a copy taken under a
+// writer could be torn.
+QString CopyDatabase(const QString &ADatabase, const QString &APath)
+{
+    QFile source(ADatabase);
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(ADatabase, source.errorString());
+    const bool ownConnection = DataModulePortfolo && DataModulePortfolo->FDConnection1->Connected();
+    if (!ownConnection && ::flock(source.handle(), LOCK_SH | LOCK_NB) != 0)
+        return QStringLiteral("%1 is in use by another program; no backup was taken").arg(ADatabase);
+    QSaveFile target(APath);
+    if (!target.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(APath, target.errorString());
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            return QStringLiteral("Cannot read %1: %2").arg(ADatabase, source.errorString());
+        if (target.write(chunk) != chunk.size())
+            return QStringLiteral("Cannot write %1: %2").arg(APath, target.errorString());
+    }
+    if (!target.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(APath, target.errorString());
+    return QString();
 }
+
+// ATo becomes what AFrom is, while AFrom stays: a hard link renamed over ATo, so at every moment
+// each name holds a whole copy. Where links are not to be had, AFrom is renamed instead.
+void CopyUp(const QString &AFolder, const QString &AFrom, const QString &ATo)
+{
+    const QByteArray from = QFile::encodeName(AFrom);
+    const QByteArray to = QFile::encodeName(ATo);
+    const QByteArray link = QFile::encodeName(AFolder + QLatin1Char('/') + KLinkName);
+    ::unlink(link.constData());
+    if (::link(from.constData(), link.constData()) == 0 && ::rename(link.constData(), to.constData()) == 0)
+        return;
+    ::unlink(link.constData());
+    ::rename(from.constData(), to.constData());
+}
+} // namespace
 
 QString BackupFolder()
 {
@@ -25,17 +72,40 @@ void BackupDatabase()
         return;
     }
     const QString base = folder + QLatin1Char('/') + KDatabaseName;
-    // Renames and copies the file system refuses are ignored: start-up must go on.
-    QFile::remove(base + QStringLiteral("~9"));
+    const QString partial = folder + QLatin1Char('/') + KPartialName;
+    // What an interrupted earlier backup left behind.
+    for (const QString &name : QDir(folder).entryList({ KPartialName + QLatin1Char('*'), KLinkName + QLatin1Char('*') },
+                                                      QDir::Files | QDir::Hidden))
+        QFile::remove(folder + QLatin1Char('/') + name);
+
+    // The new copy is made in full first: a copy that fails leaves the set of copies as it was.
+    const QString database = DataFolder + KDatabaseName;
+    const bool haveDatabase = QFile::exists(database);
+    if (haveDatabase) {
+        const QString error = CopyDatabase(database, partial);
+        if (!error.isEmpty()) {
+            QFile::remove(partial);
+            Messages().ShowMessage(QStringLiteral("Save data backup error ") + error);
+            return;
+        }
+    }
+    // Each copy moves up one place, the oldest dropping out; renames and links the file system
+    // refuses are ignored: start-up must go on.
     for (int n = 8; n >= 0; --n) {
         const QString from = base + QLatin1Char('~') + QString::number(n);
+        const QString to = base + QLatin1Char('~') + QString::number(n + 1);
         if (QFile::exists(from))
-            QFile::rename(from, base + QLatin1Char('~') + QString::number(n + 1));
+            CopyUp(folder, from, to);
+        else
+            QFile::remove(to);
     }
-    const QString database = DataFolder + KDatabaseName;
-    if (QFile::exists(database)) {
-        QFile::remove(base + QStringLiteral("~0"));
-        QFile::copy(database, base + QStringLiteral("~0"));
+    const QString newest = base + QStringLiteral("~0");
+    if (!haveDatabase) {
+        QFile::remove(newest);
+    } else if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(newest).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(partial);
+        Messages().ShowMessage(QStringLiteral("Save data backup error Cannot write %1: %2").arg(newest, reason));
     }
 }
 
