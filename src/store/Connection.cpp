@@ -1,6 +1,7 @@
 #include "Connection.h"
 #include "Cursor.h"
 #include "base/Errors.h"
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -63,11 +64,26 @@ void TConnection::Open()
         return;
     if (!db.isValid())
         throw EDatabaseError(QStringLiteral("The database driver QIBASE is not available"));
+    // The engine's own words for a file that is missing, read-only or held by another process are
+    // hard to read: say what is wrong first.
+    if (!QFileInfo::exists(FDatabase))
+        throw EDatabaseError(QStringLiteral("The database file %1 was not found. \"Restore from Backup\" on the File "
+                                            "menu can put a backup copy in its place.").arg(FDatabase));
     db.setDatabaseName(FDatabase);
     db.setUserName(FUserName);
     db.setPassword(FPassword);
-    if (!db.open())
-        RaiseSqlError(QStringLiteral("Cannot open database %1").arg(FDatabase), db.lastError());
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+        QString context = QStringLiteral("Cannot open database %1").arg(FDatabase);
+        if (text.contains(QLatin1String("no permission for read-write access")))
+            context = QStringLiteral("The database file %1 cannot be written: it is read-only, or on a disk that is. "
+                                     "The program needs to write to it.").arg(FDatabase);
+        else if (text.contains(QLatin1String("\"lock\" operation")) || text.contains(QLatin1String("already opened")))
+            context = QStringLiteral("The database file %1 is in use by another program. Close that program, then "
+                                     "start again.").arg(FDatabase);
+        RaiseSqlError(context, error);
+    }
     FColumns.clear();
 }
 
