@@ -103,7 +103,12 @@ TDateTime TQuoteGrabberBase::PageDate(const QString &AValue)
     const qint64 seconds = NumberChars(AValue).toLongLong(&ok);
     if (!ok)
         return 0;
-    return double(seconds) / 86400.0 + 25569.0;
+    const TDateTime date = double(seconds) / 86400.0 + 25569.0;
+    // A count of seconds far outside the calendar is no date: the database could not store it.
+    const QDate day = DateTimeToDate(date);
+    if (day < QDate(1, 1, 1) || day > QDate(9999, 12, 31))
+        return 0;
+    return date;
 }
 
 void TQuoteGrabberBase::ReadQuoteIdentity(const QString &ATail, QString &AName, QString &ASymbol, TInvestmentType &AType)

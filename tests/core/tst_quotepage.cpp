@@ -86,6 +86,10 @@ private slots:
         QCOMPARE(TQuoteGrabberBase::PageDate("1585612800"), DateToDateTime(QDate(2020, 3, 31)));
         QCOMPARE(TQuoteGrabberBase::PageDate("12.5"), 0.0);
         QCOMPARE(TQuoteGrabberBase::PageDate(""), 0.0);
+        // Beyond the calendar a database can hold: no date rather than a row that cannot be stored.
+        QCOMPARE(TQuoteGrabberBase::PageDate("15152000000000"), 0.0);
+        QCOMPARE(TQuoteGrabberBase::PageDate("-99999999999999"), 0.0);
+        QCOMPARE(DateTimeToDate(TQuoteGrabberBase::PageDate("253402214400")), QDate(9999, 12, 31));
     }
 
     void readsIdentityAndSummary()
