@@ -35,7 +35,12 @@ QString ReadSetting(const QString &ASection, const QString &AItem, const QString
 
 int ReadSettingInt(const QString &ASection, const QString &AItem, int ADefault)
 {
-    return StrToInt(ReadSetting(ASection, AItem, QString::number(ADefault)));
+    try {
+        return StrToInt(ReadSetting(ASection, AItem, QString::number(ADefault)));
+    } catch (const EConvertError &e) {
+        // At start-up this ends the remaining steps: the user has to know which row to mend.
+        throw EConvertError(QStringLiteral("Setting \"%1\" of section \"%2\": %3").arg(AItem, ASection, e.Message()));
+    }
 }
 
 bool ReadSettingBool(const QString &ASection, const QString &AItem, bool ADefault)

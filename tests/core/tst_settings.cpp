@@ -45,7 +45,13 @@ private slots:
         WriteSetting("Settings", "CheckUpdates", "yes");
         QCOMPARE(ReadSettingBool("Settings", "CheckUpdates", true), false);
         WriteSetting("Settings", "ViewFilter", "two");
-        QVERIFY_THROWS_EXCEPTION(EConvertError, ReadSettingInt("Settings", "ViewFilter", 0));
+        try {
+            ReadSettingInt("Settings", "ViewFilter", 0);
+            QFAIL("read");
+        } catch (const EConvertError &e) {
+            // Which row to mend, and what it holds.
+            QCOMPARE(e.Message(), QStringLiteral("Setting \"ViewFilter\" of section \"Settings\": 'two' is not a valid integer value"));
+        }
         FDb->Exec("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM) VALUES ('Default', 'Default', 'S', 'Empty')");
         FDb->Module().FDTableSETTINGS->Refresh();
         QCOMPARE(ReadSetting("S", "Empty", "dflt"), QString());
