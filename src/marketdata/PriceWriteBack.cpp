@@ -13,9 +13,18 @@ int CurrentViewFilter(const TTableCursor &APositions)
             return filter;
     return 0;
 }
+void WriteRow(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
+{
+    TTableCursor &row = *AQuoteGrabber.DataSet();
+    if (AObserver)
+        AObserver->BeforeWrite(row);
+    AQuoteGrabber.WritePositionPrice(PricesOnly);
+    if (AObserver)
+        AObserver->AfterWrite(row);
+}
 } // namespace
 
-void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
+void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
 {
     TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
@@ -54,7 +63,7 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
             portfolios.Post();
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
             for (positions.First(); !positions.Eof(); positions.Next())
-                AQuoteGrabber.WritePositionPrice(PricesOnly);
+                WriteRow(AQuoteGrabber, PricesOnly, AObserver);
     } catch (...) {
         transaction.Commit();
         finish();
@@ -62,4 +71,38 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
     }
     transaction.Commit();
     finish();
+}
+
+void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
+{
+    TTableCursor &watchList = *AQuoteGrabber.DataSet();
+    TConnection *connection = watchList.Connection();
+    // Notes typed into the memo belong to the row they were typed for.
+    watchList.CheckBrowseMode();
+    const QString symbol = watchList.IsEmpty() ? QString() : watchList.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    watchList.DisableControls();
+    auto finish = [&] {
+        watchList.EnableControls();
+        if (!symbol.isEmpty())
+            watchList.Locate(QStringLiteral("SYMBOL_"), symbol);
+    };
+    TTransactionGuard transaction(connection);
+    try {
+        for (watchList.First(); !watchList.Eof(); watchList.Next())
+            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+    } catch (...) {
+        transaction.Commit();
+        finish();
+        throw;
+    }
+    transaction.Commit();
+    finish();
+}
+
+bool UpdateWatchListPrices(TQuoteGrabberBase &AQuoteGrabber, TPriceWriteObserver *AObserver)
+{
+    if (!AQuoteGrabber.UpdatePrices())
+        return false;
+    WriteQuotesToWatchList(AQuoteGrabber, false, AObserver);
+    return true;
 }
