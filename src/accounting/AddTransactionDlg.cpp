@@ -57,7 +57,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Portfolio"), ComboBoxPortfolio);
     EditSymbol = Named(new QLineEdit, "EditSymbol");
     ButtonSearch = Named(new QPushButton(QStringLiteral("Search")), "ButtonSearch");
-    ButtonSearch->setEnabled(false);   // symbol search is not available yet
+    ButtonSearch->setEnabled(false);   // until shown with a book that has a search dialog
     ButtonSearch->setAutoDefault(false);
     auto *symbolRow = new QHBoxLayout;
     symbolRow->addWidget(EditSymbol);
@@ -159,6 +159,7 @@ void TFormEnterTransaction::showEvent(QShowEvent *AEvent)
 void TFormEnterTransaction::FormShow()
 {
     FQuote = nullptr;
+    ButtonSearch->setEnabled(QuoteGrabber && QuoteGrabber->SearchTIDNDlg());
     ButtonOK->setEnabled(false);
     PageControlTransType->blockSignals(true);
     PageControlTransType->setCurrentIndex(0);
@@ -206,7 +207,22 @@ void TFormEnterTransaction::EditSymbolExit()
 
 void TFormEnterTransaction::ButtonSearchClick()
 {
-    // Symbol search is wired when the search dialog exists; until then the button stays disabled.
+    if (!QuoteGrabber)
+        return;
+    ButtonSearch->setEnabled(false);
+    struct TEnable
+    {
+        QPushButton *Button;
+        ~TEnable() { Button->setEnabled(true); }
+    } enable{ ButtonSearch };
+    FQuote = QuoteGrabber->SearchStockQuote(EditSymbol->text().trimmed().toUpper(), true, FPortfolioCurrencyCode);
+    if (!FQuote)
+        return;
+    EditSymbol->setText(FQuote->PortfolioSymbol);
+    EditName->setText(FQuote->SecurityName);
+    EditPrice->setText(FloatToStr(FQuote->Price));
+    SetStockCurrency(FQuote->CurrencyCode);
+    EditQuantity->setFocus();
 }
 
 void TFormEnterTransaction::SetStockCurrency(const QString &ACode)

@@ -31,6 +31,8 @@ inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
 inline const QString DetailedCashView = QStringLiteral("DetailedCashView");
 inline const QString LocalCurrencyCode = QStringLiteral("LocalCurrencyCode");
 inline const QString AfterPageLoadInterval = QStringLiteral("AfterPageLoadInterval");
+// "Yes" (the default): a notice lists the price targets an update reached.
+inline const QString TargetAlerts = QStringLiteral("TargetAlerts");
 
 inline const QString Data = QStringLiteral("Data");
 inline const QString POSITIONSIndexFields = QStringLiteral("POSITIONSIndexFields");

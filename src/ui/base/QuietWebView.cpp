@@ -1,0 +1,22 @@
+#include "QuietWebView.h"
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+class TQuietWebPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+} // namespace
+
+QWebEngineView *MakeQuietWebView(const QString &AName, QWidget *AParent)
+{
+    auto *view = new QWebEngineView(AParent);
+    view->setObjectName(AName);
+    view->setPage(new TQuietWebPage(view));
+    return view;
+}

@@ -1,0 +1,63 @@
+#include "WebDataSearchDlg.h"
+#include "ui/QuotePageText.h"
+#include "ui/UiHelpers.h"
+#include "store/ErrorReport.h"
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEngineView>
+
+TFormWebDataSearch::TFormWebDataSearch(QWidget *AParent) : TFormWebDataBase(AParent)
+{
+    setObjectName(QStringLiteral("FormWebDataSearch"));
+    setWindowTitle(QStringLiteral("Search on the Internet"));
+    ButtonOK = new QPushButton(QStringLiteral("OK"), PanelBottom);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonOK->setAutoDefault(false);
+    FButtons->insertWidget(FButtons->indexOf(ButtonCancel), ButtonOK);
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonOKClick(); }); });
+    connect(WebBrowserStocks, &QWebEngineView::loadFinished, this,
+            [this] { RunCommand([this] { WebBrowserStocksDocumentComplete(); }); });
+}
+
+bool TFormWebDataSearch::Execute(const QString &AURL)
+{
+    EditURL->setText(AURL);
+    return ModalResultOf(exec()) == mrOk;
+}
+
+void TFormWebDataSearch::FormShow()
+{
+    TFormWebDataBase::FormShow();
+    FPageBody.clear();
+    FPageAddress.clear();
+    ButtonOK->setEnabled(false);
+    EditURLKeyDown();
+}
+
+void TFormWebDataSearch::WebBrowserStocksDocumentComplete()
+{
+    // A page that failed to load still counts: its address names the symbol.
+    if (!isVisible() || ButtonOK->isEnabled() || FValidURL.isEmpty())
+        return;
+    if (EditURL->text().trimmed().startsWith(FValidURL)) {
+        ButtonOK->setEnabled(true);
+        ButtonOK->setFocus();
+    }
+}
+
+void TFormWebDataSearch::ButtonOKClick()
+{
+    ButtonOK->setEnabled(false);
+    FPageAddress = WebBrowserStocks->url().isEmpty() ? EditURL->text().trimmed() : WebBrowserStocks->url().toString();
+    FPageBody = QuotePageBody(WebBrowserStocks);
+    // Reading the page lets events through: the dialog may have been cancelled meanwhile.
+    if (isVisible())
+        accept();
+}
+
+void TFormWebDataSearch::FormClose()
+{
+    TFormWebDataBase::FormClose();
+    WebBrowserStocks->stop();
+}
