@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -210,11 +211,7 @@ void TFormEnterTransaction::ButtonSearchClick()
     if (!QuoteGrabber)
         return;
     ButtonSearch->setEnabled(false);
-    struct TEnable
-    {
-        QPushButton *Button;
-        ~TEnable() { Button->setEnabled(true); }
-    } enable{ ButtonSearch };
+    const auto enable = qScopeGuard([this] { ButtonSearch->setEnabled(true); });
     FQuote = QuoteGrabber->SearchStockQuote(EditSymbol->text().trimmed().toUpper(), true, FPortfolioCurrencyCode);
     if (!FQuote)
         return;

@@ -4,6 +4,7 @@
 #include "store/DataModule.h"
 #include "store/Errors.h"
 #include "store/Helpers.h"
+#include <functional>
 
 namespace {
 int CurrentViewFilter(const TTableCursor &APositions)
@@ -21,6 +22,22 @@ void WriteRow(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObse
     AQuoteGrabber.WritePositionPrice(PricesOnly);
     if (AObserver)
         AObserver->AfterWrite(row);
+}
+
+// Runs AWalk in one database transaction that is committed whatever happens (rows written before an
+// error stay written), then AFinish; an error is raised again after both.
+void CommitWhateverHappens(TConnection *AConnection, const std::function<void()> &AWalk, const std::function<void()> &AFinish)
+{
+    TTransactionGuard transaction(AConnection);
+    try {
+        AWalk();
+    } catch (...) {
+        transaction.Commit();
+        AFinish();
+        throw;
+    }
+    transaction.Commit();
+    AFinish();
 }
 } // namespace
 
@@ -57,26 +74,18 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     SetPositionFilter(0);
     portfolios.DisableControls();
     positions.DisableControls();
-    TTransactionGuard transaction(m.FDConnection1);
-    try {
+    CommitWhateverHappens(m.FDConnection1, [&] {
         if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
             portfolios.Post();
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
             for (positions.First(); !positions.Eof(); positions.Next())
                 WriteRow(AQuoteGrabber, PricesOnly, AObserver);
-    } catch (...) {
-        transaction.Commit();
-        finish();
-        throw;
-    }
-    transaction.Commit();
-    finish();
+    }, finish);
 }
 
 void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
 {
     TTableCursor &watchList = *AQuoteGrabber.DataSet();
-    TConnection *connection = watchList.Connection();
     // Notes typed into the memo belong to the row they were typed for.
     watchList.CheckBrowseMode();
     const QString symbol = watchList.IsEmpty() ? QString() : watchList.FieldByName(QStringLiteral("SYMBOL_")).AsString();
@@ -86,17 +95,10 @@ void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
         if (!symbol.isEmpty())
             watchList.Locate(QStringLiteral("SYMBOL_"), symbol);
     };
-    TTransactionGuard transaction(connection);
-    try {
+    CommitWhateverHappens(watchList.Connection(), [&] {
         for (watchList.First(); !watchList.Eof(); watchList.Next())
             WriteRow(AQuoteGrabber, PricesOnly, AObserver);
-    } catch (...) {
-        transaction.Commit();
-        finish();
-        throw;
-    }
-    transaction.Commit();
-    finish();
+    }, finish);
 }
 
 bool UpdateWatchListPrices(TQuoteGrabberBase &AQuoteGrabber, TPriceWriteObserver *AObserver)

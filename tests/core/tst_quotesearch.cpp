@@ -1,18 +1,15 @@
+#include "DataFiles.h"
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabber.h"
 #include "store/Settings.h"
-#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 QString Fixture(const QString &AName)
 {
-    QFile file(QStringLiteral(KIVO_SOURCE_DIR "/tests/data/quotepages/") + AName);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(AName));
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(DataFile(QStringLiteral("quotepages/") + AName));
 }
 
 // Stands in for the search dialog: "shows" the address it is given and "accepts" a page.

@@ -31,10 +31,7 @@ private slots:
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        for (TTableCursor *c : M->FDConnection1->Cursors())
-            c->Close();
-        for (const char *table : { "URLS", "WATCH_LIST", "POSITIONS", "PORTFOLIOS" })
-            FDb->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FDb->EmptyTables({ "URLS", "WATCH_LIST", "POSITIONS", "PORTFOLIOS" });
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (1, 'A', 'GBP')");
         FDb->Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, QUANTITY) VALUES (1, 'VOD.L', 10)");
         FDb->Exec("INSERT INTO WATCH_LIST (SYMBOL_) VALUES ('VOD.L')");

@@ -67,10 +67,7 @@ private slots:
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        for (TTableCursor *c : M->FDConnection1->Cursors())
-            c->Close();
-        for (const char *table : { "WATCH_LIST", "POSITIONS", "PORTFOLIOS", "SYSTEM_SETTINGS" })
-            FDb->Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FDb->EmptyTables({ "WATCH_LIST", "POSITIONS", "PORTFOLIOS", "SYSTEM_SETTINGS" });
         FDb->OpenAll();
         FService = std::make_unique<TFakeHttpServer>();
         WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FService->BaseUrl());
@@ -193,7 +190,7 @@ private slots:
                                      "VALUES (%1, 'VOD.L', 10, 'GBp', 70, 80)").arg(portfolio));
         FDb->Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, QUANTITY, CURRENCY_CODE, LAST_) VALUES (1, 'BP.L', 10, 'GBp', 70)");
         for (TTableCursor *c : M->FDConnection1->Cursors())
-            c->Close();
+            c->Close();   // reopened, they see the rows written above
         FDb->OpenAll();
         FService->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"rates":{"GBP":1}})"));
         FService->SetReply("/v7/finance/options/VOD.L", TFakeReply::Json(Reply(85, 1)));

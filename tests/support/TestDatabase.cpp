@@ -43,6 +43,14 @@ void TTestDatabase::OpenAll()
         c->Open();
 }
 
+void TTestDatabase::EmptyTables(const QStringList &ATables)
+{
+    for (TTableCursor *c : FModule->FDConnection1->Cursors())
+        c->Close();
+    for (const QString &table : ATables)
+        Exec(QStringLiteral("DELETE FROM ") + table);
+}
+
 void TTestDatabase::Exec(const QString &ASql)
 {
     FModule->FDConnection1->Open();

@@ -1,5 +1,6 @@
 #include "ModalDriver.h"
 #include "TestDatabase.h"
+#include "UrlRecorder.h"
 #include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/ResearchLinkCommands.h"
 #include <QAction>
@@ -10,17 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QtTest>
-
-namespace {
-class TOpened : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl &AUrl) { Urls << AUrl; }
-};
-} // namespace
 
 // The link dialog and the link commands of the positions.
 class TestResearchLinkCommands : public QObject
@@ -79,7 +69,7 @@ private slots:
         FDb->OpenAll();
         TDataModulePortfolo &m = FDb->Module();
         TScriptedMessages messages;
-        TOpened opened;
+        TUrlRecorder opened;
         QDesktopServices::setUrlHandler("file", &opened, "Open");
         QDesktopServices::setUrlHandler("https", &opened, "Open");
         TFormAddURL dialog;

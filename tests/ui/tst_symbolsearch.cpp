@@ -1,3 +1,4 @@
+#include "DataFiles.h"
 #include "FakeHttpServer.h"
 #include "ModalDriver.h"
 #include "TestDatabase.h"
@@ -5,7 +6,6 @@
 #include "marketdata/QuoteGrabber.h"
 #include "store/Settings.h"
 #include "ui/marketdata/WebDataSearchDlg.h"
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,10 +25,8 @@ class TestSymbolSearch : public QObject
     QString Prefix() const { return FSite->BaseUrl() + QStringLiteral("/site/quote/"); }
     void Page(const QString &APath, const char *AFixture)
     {
-        QFile file(QStringLiteral(KIVO_SOURCE_DIR "/tests/data/quotepages/") + QLatin1String(AFixture));
-        QVERIFY(file.open(QIODevice::ReadOnly));
         TFakeReply page;
-        page.Body = file.readAll();
+        page.Body = DataFile(QStringLiteral("quotepages/") + QLatin1String(AFixture));
         page.ContentType = "text/html; charset=utf-8";
         FSite->SetReply(APath, page);
     }

@@ -1,6 +1,8 @@
+#include "DataFiles.h"
 #include "FakeHttpServer.h"
 #include "ModalDriver.h"
 #include "TestDatabase.h"
+#include "UrlRecorder.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteGrabber.h"
 #include "marketdata/TargetCrossings.h"
@@ -18,7 +20,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,30 +30,12 @@
 #include <QtTest>
 
 namespace {
-QByteArray Fixture(const char *AName)
-{
-    QFile file(QStringLiteral(KIVO_SOURCE_DIR "/tests/data/quotepages/") + QLatin1String(AName));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", AName);
-    return file.readAll();
-}
-
 QByteArray Reply(double APrice, double AChange)
 {
     return QStringLiteral(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"N","currency":"GBp",)"
                           R"("regularMarketPrice":%1,"regularMarketChange":%2}}]}})")
         .arg(APrice).arg(AChange).toUtf8();
 }
-
-// Takes the addresses the desktop would be asked to open.
-class TOpened : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl &AUrl) { Urls << AUrl; }
-};
 } // namespace
 
 // The watch list as the user drives it: items added through search, prices updated, links kept.
@@ -193,7 +176,7 @@ private slots:
     void addAnItemThroughSearch()
     {
         TFakeReply page;
-        page.Body = Fixture("summary-store.html");
+        page.Body = DataFile("quotepages/summary-store.html");
         page.ContentType = "text/html; charset=utf-8";
         FService->SetReply("/site/quote/VOD.L", page);
         TScriptedMessages messages;
@@ -330,7 +313,7 @@ private slots:
     void linksOfTheCurrentItem()
     {
         TScriptedMessages messages;
-        TOpened opened;
+        TUrlRecorder opened;
         QDesktopServices::setUrlHandler("https", &opened, "Open");
         MakeFrame();
         QVERIFY(WatchList().Locate("SYMBOL_", "SHEL.L"));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,11 +127,7 @@ void TFormEnterWatchItem::EditTgHighExit(QLineEdit *ABox)
 void TFormEnterWatchItem::ButtonSearchClick()
 {
     ButtonSearch->setEnabled(false);
-    struct TEnable
-    {
-        QPushButton *Button;
-        ~TEnable() { Button->setEnabled(true); }
-    } enable{ ButtonSearch };
+    const auto enable = qScopeGuard([this] { ButtonSearch->setEnabled(true); });
     FQuote = FWatchListGrabber->SearchStockQuote(EditSymbol->text().trimmed().toUpper(), true, FPortfolioCurrencyCode);
     if (!FQuote)
         return;
@@ -151,11 +148,7 @@ void TFormEnterWatchItem::ButtonOKClick()
     if (!TargetOf(EditTgHigh, high) || !TargetOf(EditTgLow, low))
         return;
     ButtonOK->setEnabled(false);
-    struct TEnable
-    {
-        QPushButton *Button;
-        ~TEnable() { Button->setEnabled(true); }
-    } enable{ ButtonOK };
+    const auto enable = qScopeGuard([this] { ButtonOK->setEnabled(true); });
     TTableCursor &watchList = WatchList();
     if (!watchList.Active())
         watchList.Open();

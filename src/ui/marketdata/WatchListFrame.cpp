@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -312,15 +313,10 @@ void TFrameWatchList::ActionUpdateWatchPricesExecute()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetRunning(true);
-    struct TRestore
-    {
-        TFrameWatchList *Frame;
-        ~TRestore()
-        {
-            Frame->SetRunning(false);
-            QApplication::restoreOverrideCursor();
-        }
-    } restore{ this };
+    const auto restore = qScopeGuard([this] {
+        SetRunning(false);
+        QApplication::restoreOverrideCursor();
+    });
     TTargetCrossings crossings;
     // A stopped run writes nothing: the figures wait in the book for the next write.
     if (book->UpdatePrices())
@@ -333,11 +329,7 @@ void TFrameWatchList::WritePrices(bool PricesOnly, TPriceWriteObserver *AObserve
 {
     ActionAddWatchItem->setEnabled(false);
     ActionDeleteWatchItem->setEnabled(false);
-    struct TEnable
-    {
-        TFrameWatchList *Frame;
-        ~TEnable() { Frame->UpdateUI(); }
-    } enable{ this };
+    const auto enable = qScopeGuard([this] { UpdateUI(); });
     WriteQuotesToWatchList(*FContext.WatchListGrabber, PricesOnly, AObserver);
 }
 
@@ -348,11 +340,7 @@ void TFrameWatchList::ActionUpdateWatchItemPriceExecute()
     if (!book || FRunning || !watchList.Active() || watchList.IsEmpty())
         return;
     SetRunning(true);
-    struct TRestore
-    {
-        TFrameWatchList *Frame;
-        ~TRestore() { Frame->SetRunning(false); }
-    } restore{ this };
+    const auto restore = qScopeGuard([this] { SetRunning(false); });
     watchList.CheckBrowseMode();
     TTargetCrossings crossings;
     crossings.BeforeWrite(watchList);
