@@ -221,7 +221,10 @@ void TFrameWatchList::InitialiseFrame()
                            this);
         FLinksModel = Bind(DBGrid10, &LinksCursor(), { TGridColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("Description")) }, this);
         DBMemoWatchMemo->Bind(&watchList, QStringLiteral("NOTES"));
-        connect(&watchList, &TTableCursor::DataChanged, this, [this] {
+        connect(&watchList, &TTableCursor::DataChanged, this, [this, &watchList] {
+            // A walk over every row (the write-back) is heard of once, when it ends.
+            if (watchList.ControlsDisabled())
+                return;
             UpdateUI();
             RunCommand([this] { ShowWatchQuotePage(); });
         });

@@ -19,7 +19,7 @@ void TDBMemo::Bind(TTableCursor *ACursor, const QString &AFieldName)
 
 void TDBMemo::Load()
 {
-    if (!FCursor)
+    if (!FCursor || FCursor->ControlsDisabled())
         return;
     if (FCursor->State() != TDataSetState::Browse && hasFocus())
         return;
