@@ -1,7 +1,7 @@
 #include "TargetCrossings.h"
 #include "store/Cursor.h"
 #include "store/Helpers.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 namespace {
 double NumberOrZero(TTableCursor &ARow, const QString &AField)

@@ -1,6 +1,6 @@
 #include "ResearchLinks.h"
 #include "store/Cursor.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include <QDir>
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "portfolio/ResearchLinks.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include <QTemporaryFile>
 #include <QtTest>
 

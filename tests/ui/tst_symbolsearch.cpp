@@ -2,7 +2,7 @@
 #include "FakeHttpServer.h"
 #include "ModalDriver.h"
 #include "TestDatabase.h"
-#include "accounting/AddTransactionDlg.h"
+#include "ui/accounting/AddTransactionDlg.h"
 #include "marketdata/QuoteGrabber.h"
 #include "store/Settings.h"
 #include "ui/marketdata/WebDataSearchDlg.h"

@@ -2,9 +2,9 @@
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/Cursor.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
-#include "store/NumberFormat.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>

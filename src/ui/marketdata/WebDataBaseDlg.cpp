@@ -1,6 +1,6 @@
 #include "WebDataBaseDlg.h"
 #include "ui/base/QuietWebView.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "store/Settings.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>

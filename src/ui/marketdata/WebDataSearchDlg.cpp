@@ -1,7 +1,7 @@
 #include "WebDataSearchDlg.h"
-#include "ui/QuotePageText.h"
-#include "ui/UiHelpers.h"
-#include "store/ErrorReport.h"
+#include "ui/marketdata/QuotePageText.h"
+#include "ui/base/UiHelpers.h"
+#include "base/ErrorReport.h"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "AddURLDlg.h"
-#include "ui/UiHelpers.h"
-#include "store/MessageService.h"
+#include "ui/base/UiHelpers.h"
+#include "base/MessageService.h"
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 #include "AddURLDlg.h"
 #include "portfolio/ResearchLinks.h"
 #include "store/Cursor.h"
-#include "store/ErrorReport.h"
-#include "store/MessageService.h"
+#include "base/ErrorReport.h"
+#include "base/MessageService.h"
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "DBMemo.h"
 #include "store/Cursor.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 TDBMemo::TDBMemo(QWidget *AParent) : QPlainTextEdit(AParent)
 {
