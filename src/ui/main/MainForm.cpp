@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AccountingCommands.h"
 #include "FileCommands.h"
+#include "LinkCommands.h"
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
@@ -18,9 +19,13 @@
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/marketdata/TargetNoticeDlg.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/WatchListFrame.h"
+#include "ui/marketdata/WebDataSearchDlg.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QAction>
@@ -65,6 +70,12 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
     QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    FormWebDataSearch = new TFormWebDataSearch(this);
+    FormAddURL = new TFormAddURL(this);
+    FormTargetNotice = new TFormTargetNotice(this);
+    FormTargetNotice->ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber })
+        connect(book, &TQuoteGrabberBase::StatusText, this, [this](const QString &AText) { statusBar()->showMessage(AText); });
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
@@ -103,13 +114,18 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
+        if (FrameWatchList)
+            FrameWatchList->ReopenCursors();
         UpdateTotalsOrReportRates();
     };
+    FContext.LinkDialog = FormAddURL;
+    FContext.TargetsReached = [this](const TTargetCrossings &ACrossings) { FormTargetNotice->Report(ACrossings); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);
     BindPriceCommands(FContext);
     BindAccountingCommands(FContext);
+    BindLinkCommands(FContext, DBGridURLs);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
     FrameCash->SetCommands(AccountingCashCommands(FContext));
@@ -236,6 +252,9 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     LoadPositionQuotes(*QuoteGrabber, FDataModule);
     WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
     LoadWatchListQuotes(*WatchListGrabber, FDataModule, FLocalCurrencyCode);
+    // The dialog learns the quote site's address from the settings, which are open now.
+    QuoteGrabber->SetSearchTIDNDlg(FormWebDataSearch);
+    WatchListGrabber->SetSearchTIDNDlg(FormWebDataSearch);
 }
 
 int TFormKivoPorfolioMain::ShowNagForm()
@@ -262,6 +281,8 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
 {
     try {
         WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
+        if (FrameWatchList)
+            FrameWatchList->DoCloseQuery();
     } catch (const Exception &e) {
         Messages().ShowMessage(e.Message());
     } catch (const std::exception &e) {

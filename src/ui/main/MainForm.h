@@ -21,7 +21,11 @@ class TCursorModel;
 class TDataModulePortfolo;
 class TDBGridCellPainter;
 class TFormUpdatePricesProgressDlg;
+class TFormAddURL;
+class TFormTargetNotice;
+class TFormWebDataSearch;
 class TFrameCash;
+class TFrameWatchList;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -68,6 +72,10 @@ public:
     TQuoteGrabberBase *WatchListGrabber = nullptr;
     // The progress window of both books' update runs.
     TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
+    // The symbol search of both books, the research-link dialog and the notice of targets reached.
+    TFormWebDataSearch *FormWebDataSearch = nullptr;
+    TFormAddURL *FormAddURL = nullptr;
+    TFormTargetNotice *FormTargetNotice = nullptr;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -85,6 +93,7 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateWatchListFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
     QTableView *MakeGrid(const QString &AName, QMenu *APopup);
@@ -129,6 +138,8 @@ public:
     QWidget *TabSheetNews = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    // The watch-list view, made when its tab is first shown.
+    TFrameWatchList *FrameWatchList = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;

@@ -4,6 +4,8 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/QuietWebView.h"
+#include "ui/marketdata/WatchListFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,30 +22,11 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Building the main window: menus, tool bar, pages and their components.
 
 namespace {
-
-// Pages report script errors to the console; the user never sees them.
-class TQuietWebPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
-{
-    auto *view = new QWebEngineView(AParent);
-    view->setObjectName(AName);
-    view->setPage(new TQuietWebPage(view));
-    return view;
-}
 
 // Adds AItems to AMenu; nullptr is a separator.
 void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
@@ -125,6 +108,24 @@ QWidget *TFormKivoPorfolioMain::AddViewPage(TMainPage APage, const QString &ANam
     page->layout()->setContentsMargins(0, 0, 0, 0);
     PageControl1->insertTab(int(APage), page, ACaption);
     return page;
+}
+
+void TFormKivoPorfolioMain::CreateWatchListFrame()
+{
+    TWatchListContext context;
+    context.WatchListGrabber = WatchListGrabber;
+    context.CellPainter = FCellPainter;
+    context.LinkDialog = FormAddURL;
+    context.TargetsReached = FContext.TargetsReached;
+    // The positions' run shares the progress window; a restore would reopen the list under the run.
+    context.RunConflicts = { ActionUpdatePrices, ActionUpdatePositionPrice, ActionRestoreData };
+    FrameWatchList = new TFrameWatchList(context, TabSheetWatch);
+    FrameWatchList->setMinimumSize(1, 1);
+    TabSheetWatch->layout()->addWidget(FrameWatchList);
+    FrameWatchList->InitialiseFrame();
+    SetCommandAvailable(FrameWatchList->ActionUpdateWatchPrices, true);
+    BindWatchListMenuItems(FrameWatchList->ActionAddWatchItem, FrameWatchList->ActionDeleteWatchItem,
+                           FrameWatchList->ActionUpdateWatchPrices);
 }
 
 void TFormKivoPorfolioMain::CreateCashFrame()
@@ -210,7 +211,7 @@ void TFormKivoPorfolioMain::CreatePositionsPage()
     PageControlSummaryTransactions->addTab(DBGridDividends, QStringLiteral("Dividends"));
     PageControlSummaryTransactions->addTab(CreateIndexPage(), QStringLiteral("Index"));
     bottom->addWidget(PageControlSummaryTransactions);
-    WebBrowserIndex = MakeWebView(QStringLiteral("WebBrowserIndex"), bottom);
+    WebBrowserIndex = MakeQuietWebView(QStringLiteral("WebBrowserIndex"), bottom);
     bottom->addWidget(WebBrowserIndex);
     bottom->setSizes({ 584, 661 });
     splitter->addWidget(bottom);
@@ -278,6 +279,10 @@ QWidget *TFormKivoPorfolioMain::CreateInformationPage()
     linksBar->addWidget(tools, 1);
     leftLayout->addLayout(linksBar);
     DBGridURLs = MakeGrid(QStringLiteral("DBGridURLs"), PopupMenuPositionURLs);
+    // One column of descriptions, no title row; a double-click opens the link.
+    DBGridURLs->horizontalHeader()->setVisible(false);
+    DBGridURLs->horizontalHeader()->setStretchLastSection(true);
+    DBGridURLs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     leftLayout->addWidget(DBGridURLs, 1);
     layout->addWidget(left, 1);
 
@@ -345,7 +350,7 @@ void TFormKivoPorfolioMain::CreateYahooPage()
     DBGrid5 = MakeGrid(QStringLiteral("DBGrid5"), PopupMenuPositions);
     DBGrid5->setItemDelegate(FCellPainter);
     splitter->addWidget(DBGrid5);
-    WebBrowserYahooStock = MakeWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
+    WebBrowserYahooStock = MakeQuietWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
     splitter->addWidget(WebBrowserYahooStock);
     splitter->setSizes({ 217, 1028 });
     splitter->setStretchFactor(1, 1);
@@ -378,6 +383,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::WatchList && FrameWatchList)
+        FrameWatchList->StopWebView();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -395,6 +402,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         // The newest cash entry is current.
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
+        break;
+    case TMainPage::WatchList:
+        if (!FrameWatchList)
+            CreateWatchListFrame();
         break;
     default:
         break;
