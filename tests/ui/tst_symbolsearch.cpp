@@ -92,9 +92,11 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("expectedLeft");
         QTest::addColumn<bool>("widerThanScreen");
-        QTest::newRow("as stored") << 30 << 700 << 30 << false;
-        QTest::newRow("negative left") << -50 << 700 << 0 << false;
-        QTest::newRow("wider than the screen") << 10 << 100000 << 10 << true;
+        // An expected left of -1: as far right as the screen lets the window be wholly on it.
+        QTest::newRow("as stored") << 30 << 300 << 30 << false;
+        QTest::newRow("negative left") << -50 << 300 << 0 << false;
+        QTest::newRow("wider than the screen") << 10 << 100000 << 0 << true;
+        QTest::newRow("off the right edge") << 100000 << 300 << -1 << false;
     }
     void geometryIsKept()
     {
@@ -107,8 +109,10 @@ private slots:
             WriteSettingInt(SettingNames::FormWebDataSearch, item, value);
         TFormWebDataSearch dialog;
         dialog.show();
-        QCOMPARE(dialog.geometry().left(), expectedLeft);
         const int area = dialog.screen()->availableGeometry().width();
+        if (expectedLeft < 0)
+            expectedLeft = area - width;
+        QCOMPARE(dialog.geometry().left(), expectedLeft);
         QCOMPARE(dialog.geometry().width(), widerThanScreen ? area : width);
         dialog.ButtonCancel->click();
         QCOMPARE(StoredInt("Left"), expectedLeft);

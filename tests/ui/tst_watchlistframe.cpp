@@ -214,9 +214,8 @@ private slots:
         // Without a search: symbol, name and targets only; a target of 0 is none. A listed symbol is
         // reported and keeps its targets.
         WhenModal<TFormEnterWatchItem>([&](TFormEnterWatchItem *ADialog) {
-            ADialog->EditSymbol->setFocus();
             ADialog->EditSymbol->setText("bp.l");
-            ADialog->EditTgHigh->setFocus();
+            emit ADialog->EditSymbol->editingFinished();
             ADialog->EditTgHigh->setText("999");
             ADialog->ButtonOK->click();
         });
@@ -242,10 +241,10 @@ private slots:
         MakeFrame();
         WhenModal<TFormEnterWatchItem>([&](TFormEnterWatchItem *ADialog) {
             ADialog->EditSymbol->setText("X.L");
-            ADialog->EditTgLow->setFocus();
             ADialog->EditTgLow->setText("ten");
-            ADialog->ButtonOK->setFocus();   // leaving the box
-            QTRY_COMPARE(QApplication::focusWidget(), ADialog->EditTgLow);
+            ADialog->ButtonOK->setFocus();
+            emit ADialog->EditTgLow->editingFinished();   // leaving the box
+            QTRY_COMPARE(ADialog->focusWidget(), ADialog->EditTgLow);
             ADialog->ButtonOK->click();       // refused too
             ADialog->ButtonCancel->click();
         });

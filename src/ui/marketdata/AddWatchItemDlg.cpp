@@ -93,12 +93,21 @@ void TFormEnterWatchItem::FormShow()
     EditTgLow->setText(QStringLiteral("0"));
     MemoNotes->clear();
     FQuote = nullptr;
+    FClosing = false;
     FPortfolioCurrencyCode = FWatchListGrabber->CurrencyConverter()->LocalCurrencyCode();
     EditSymbol->setFocus();
 }
 
+void TFormEnterWatchItem::done(int AResult)
+{
+    FClosing = true;
+    QDialog::done(AResult);
+}
+
 void TFormEnterWatchItem::EditSymbolExit()
 {
+    if (FClosing)
+        return;
     const QString symbol = EditSymbol->text().trimmed().toUpper();
     EditSymbol->setText(symbol);
     if (!symbol.isEmpty() && WatchList().Active() && WatchList().Locate(QStringLiteral("SYMBOL_"), symbol))
@@ -120,6 +129,8 @@ bool TFormEnterWatchItem::TargetOf(QLineEdit *ABox, double &AValue)
 
 void TFormEnterWatchItem::EditTgHighExit(QLineEdit *ABox)
 {
+    if (FClosing)
+        return;
     double value = 0;
     TargetOf(ABox, value);
 }

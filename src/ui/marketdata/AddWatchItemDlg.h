@@ -36,6 +36,8 @@ public:
 
     TStockQuote *Quote() const { return FQuote; }
 
+    void done(int AResult) override;
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
 
@@ -47,4 +49,6 @@ private:
     TQuoteGrabberBase *FWatchListGrabber;
     TStockQuote *FQuote = nullptr;
     QString FPortfolioCurrencyCode;
+    // Closing: boxes losing the focus check nothing any more.
+    bool FClosing = false;
 };

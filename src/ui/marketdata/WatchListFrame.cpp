@@ -149,7 +149,7 @@ TFrameWatchList::TFrameWatchList(const TWatchListContext &AContext, QWidget *APa
     DBGrid10->horizontalHeader()->setStretchLastSection(true);
     DBGrid10->setEditTriggers(QAbstractItemView::NoEditTriggers);
     links->addWidget(DBGrid10, 1);
-    info->addLayout(links, 2);
+    info->addLayout(links, 3);
     DBMemoWatchMemo = new TDBMemo(PanelInfo);
     DBMemoWatchMemo->setObjectName(QStringLiteral("DBMemoWatchMemo"));
     DBMemoWatchMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -215,8 +215,8 @@ void TFrameWatchList::InitialiseFrame()
                           this);
         FQuoteModel = Bind(DBGrid1, &watchList,
                            { TGridColumn(QStringLiteral("SYMBOL_"), QStringLiteral("TIDM"), 60),
-                             Editable("STOCK_NAME", "Name", 120), Editable("HIGH_TARGET", "High target", 60),
-                             Editable("LOW_TARGET", "Low target", 60), Editable("LAST_", "Last", 55),
+                             Editable("STOCK_NAME", "Name", 120), Editable("HIGH_TARGET", "High target", 72),
+                             Editable("LOW_TARGET", "Low target", 72), Editable("LAST_", "Last", 55),
                              Editable("TODAY_CHANGE", "Today", 50) },
                            this);
         FLinksModel = Bind(DBGrid10, &LinksCursor(), { TGridColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("Description")) }, this);

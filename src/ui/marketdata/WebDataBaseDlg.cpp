@@ -64,7 +64,9 @@ void TFormWebDataBase::FormShow()
     const int left = ReadSettingInt(objectName(), Left, bounds.left());
     const int width = qMin(ReadSettingInt(objectName(), Width, bounds.width()), area.width());
     const int height = qMin(ReadSettingInt(objectName(), Height, bounds.height()), area.height());
-    setGeometry(qMax(left, 0), qMax(top, 0), width, height);
+    // Never partly off the screen's right or bottom edge either (the first showing's designed place
+    // is for a wide screen), and never above or left of it.
+    setGeometry(qMax(qMin(left, area.right() + 1 - width), 0), qMax(qMin(top, area.bottom() + 1 - height), 0), width, height);
 }
 
 void TFormWebDataBase::FormClose()

@@ -2,9 +2,11 @@
 #include "ui/marketdata/QuotePageText.h"
 #include "ui/base/UiHelpers.h"
 #include "base/ErrorReport.h"
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QWebEngineView>
 
 TFormWebDataSearch::TFormWebDataSearch(QWidget *AParent) : TFormWebDataBase(AParent)
@@ -13,7 +15,8 @@ TFormWebDataSearch::TFormWebDataSearch(QWidget *AParent) : TFormWebDataBase(APar
     setWindowTitle(QStringLiteral("Search on the Internet"));
     ButtonOK = new QPushButton(QStringLiteral("OK"), PanelBottom);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonOK->setAutoDefault(false);
+    // Enter takes the page once OK has the focus; in the address box Enter loads the address.
+    ButtonOK->setAutoDefault(true);
     FButtons->insertWidget(FButtons->indexOf(ButtonCancel), ButtonOK);
     connect(ButtonOK, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonOKClick(); }); });
     connect(WebBrowserStocks, &QWebEngineView::loadFinished, this,
@@ -22,6 +25,16 @@ TFormWebDataSearch::TFormWebDataSearch(QWidget *AParent) : TFormWebDataBase(APar
 
 bool TFormWebDataSearch::Execute(const QString &AURL)
 {
+    // Asked from another modal dialog, the search belongs to that one while it shows: made before
+    // that dialog opened, its window would otherwise stay blocked by it and take no input.
+    QWidget *const owner = parentWidget();
+    QWidget *const asking = QApplication::activeModalWidget();
+    if (asking && asking != this && asking != owner)
+        setParent(asking, windowFlags());
+    const auto restoreOwner = qScopeGuard([this, owner] {
+        if (parentWidget() != owner)
+            setParent(owner, windowFlags());
+    });
     EditURL->setText(AURL);
     return ModalResultOf(exec()) == mrOk;
 }

@@ -5,6 +5,8 @@
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -17,15 +19,19 @@ TResearchLinkCommands::TResearchLinkCommands(TTableCursor *ASubject, TTableCurso
 
 void TResearchLinkCommands::Bind(QAction *AAdd, QAction *AEdit, QAction *ADelete, QAction *AOpen, QAction *ACopy, QTableView *AGrid)
 {
-    auto bind = [this](QAction *AAction, void (TResearchLinkCommands::*AHandler)()) {
-        if (AAction)
-            connect(AAction, &QAction::triggered, this, [this, AHandler] { RunCommand([this, AHandler] { (this->*AHandler)(); }); });
+    // The small link tool bars show images, with the captions as hints.
+    auto bind = [this](QAction *AAction, void (TResearchLinkCommands::*AHandler)(), QStyle::StandardPixmap AImage) {
+        if (!AAction)
+            return;
+        connect(AAction, &QAction::triggered, this, [this, AHandler] { RunCommand([this, AHandler] { (this->*AHandler)(); }); });
+        if (AAction->icon().isNull())
+            AAction->setIcon(QApplication::style()->standardIcon(AImage));
     };
-    bind(AAdd, &TResearchLinkCommands::AddExecute);
-    bind(AEdit, &TResearchLinkCommands::EditExecute);
-    bind(ADelete, &TResearchLinkCommands::DeleteExecute);
-    bind(AOpen, &TResearchLinkCommands::OpenExecute);
-    bind(ACopy, &TResearchLinkCommands::CopyExecute);
+    bind(AAdd, &TResearchLinkCommands::AddExecute, QStyle::SP_FileDialogNewFolder);
+    bind(AEdit, &TResearchLinkCommands::EditExecute, QStyle::SP_FileDialogDetailedView);
+    bind(ADelete, &TResearchLinkCommands::DeleteExecute, QStyle::SP_TrashIcon);
+    bind(AOpen, &TResearchLinkCommands::OpenExecute, QStyle::SP_ArrowForward);
+    bind(ACopy, &TResearchLinkCommands::CopyExecute, QStyle::SP_FileIcon);
     if (AGrid)
         connect(AGrid, &QAbstractItemView::doubleClicked, this, [this] { RunCommand([this] { OpenExecute(); }); });
 }
