@@ -2,6 +2,7 @@
 #include "DataImport.h"
 #include "DataModule.h"
 #include "Errors.h"
+#include "HistoryTables.h"
 #include "MessageService.h"
 #include <QDir>
 #include <QSqlQuery>
@@ -151,6 +152,8 @@ bool UpgradeDatabase()
                << QStringLiteral("COMMIT;");
         RunUpgradeScript(m, script);
     }
+
+    UpgradeHistoryTables(m);
 
     m.FDConnection1->Close();
     DataImport();
