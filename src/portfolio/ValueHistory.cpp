@@ -229,6 +229,15 @@ QDate RangeStart(TChartRange ARange, const QDate &AToday)
     return QDate();
 }
 
+QVector<QPair<int, QString>> ChartPortfolios(TConnection &AConnection)
+{
+    QVector<QPair<int, QString>> portfolios;
+    QSqlQuery q = Select(AConnection, QStringLiteral("SELECT ID, PORTFOLIO_NAME FROM PORTFOLIOS WHERE ID = ? OR ? < 0 ORDER BY ID"), -1);
+    while (q.next())
+        portfolios.append({ q.value(0).toInt(), q.value(1).toString() });
+    return portfolios;
+}
+
 TValueHistory ReadValueHistory(TConnection &AConnection, const TValueHistoryRequest &ARequest)
 {
     const int id = ARequest.PortfolioId;

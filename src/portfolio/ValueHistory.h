@@ -2,6 +2,7 @@
 #include "PortfolioTotals.h"
 #include "store/Money.h"
 #include <QDate>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -49,6 +50,9 @@ struct TValueHistoryRequest
     TToLocalCurrency ToLocal;      // amounts of a currency into the local one (today's rates)
     QDate Today = QDate::currentDate();
 };
+
+// The portfolios to choose from: ID and name, in ID order.
+QVector<QPair<int, QString>> ChartPortfolios(TConnection &AConnection);
 
 // Builds the history from the stored snapshots, transactions, cash rows and price history. Amounts
 // without a figure of their day (transactions, cash rows, closes, older snapshots in another
