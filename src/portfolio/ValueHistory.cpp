@@ -232,7 +232,10 @@ QDate RangeStart(TChartRange ARange, const QDate &AToday)
 QVector<QPair<int, QString>> ChartPortfolios(TConnection &AConnection)
 {
     QVector<QPair<int, QString>> portfolios;
-    QSqlQuery q = Select(AConnection, QStringLiteral("SELECT ID, PORTFOLIO_NAME FROM PORTFOLIOS WHERE ID = ? OR ? < 0 ORDER BY ID"), -1);
+    QSqlQuery q(AConnection.Db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, PORTFOLIO_NAME FROM PORTFOLIOS ORDER BY ID")))
+        RaiseSqlError(QStringLiteral("Cannot read the portfolios"), q.lastError());
     while (q.next())
         portfolios.append({ q.value(0).toInt(), q.value(1).toString() });
     return portfolios;
