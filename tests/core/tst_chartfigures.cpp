@@ -144,7 +144,8 @@ private slots:
         QCOMPARE(currencies[0].Value, TMoney::FromDouble(1500.3333) + Money("SELECT LOCAL_MKT_VALUE FROM PORTFOLIOS WHERE ID = 2"));
         // A slice lists its positions, largest first.
         QStringList technology;
-        for (int i : allocation.Slices(TAllocationKind::Sector).first().Positions)
+        const QVector<TAllocationSlice> sectors = allocation.Slices(TAllocationKind::Sector);
+        for (int i : sectors.first().Positions)
             technology << allocation.Positions[i].Symbol;
         QCOMPARE(technology, (QStringList{ "AAPL", "MSFT", "SAP" }));
         // Only sold positions: nothing to draw.
