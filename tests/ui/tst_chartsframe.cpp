@@ -35,10 +35,11 @@ class TestChartsFrame : public QObject
     }
     static QStringList SliceLabels(TChartImageView *AView)
     {
-        QStringList labels;
+        // In the order of the slices' values (the ring alternates large and small ones).
+        QMap<int, QString> labels;
         for (QPieSlice *s : qobject_cast<QPieSeries *>(AView->chart()->series().first())->slices())
-            labels << s->label().replace('\n', ' ');
-        return labels;
+            labels.insert(s->property("slice").toInt(), s->label().replace("<br>", " "));
+        return labels.values();
     }
     static QString Day(int ADaysAgo) { return QDate::currentDate().addDays(-ADaysAgo).toString(Qt::ISODate); }
 

@@ -33,6 +33,11 @@ namespace {
 // A donut stays readable with a few slices; smaller ones are joined into "Other".
 constexpr int KMaxSlices = 8;
 constexpr double KMinSliceShare = 0.02;
+// Neighbouring slices in clearly different colours; "Other", always last, in grey.
+const QColor KSliceColours[] = { QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
+                                 QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+                                 QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf) };
+const QColor KOtherColour(0x9a, 0x9a, 0x9a);
 
 qint64 ChartTime(const QDate &ADate)
 {
@@ -128,6 +133,7 @@ QWidget *TFrameCharts::CreateAllocationPage()
     listLayout->addWidget(LabelSlicePositions);
     listLayout->addWidget(GridSlicePositions, 1);
     splitter->addWidget(list);
+    list->setMinimumWidth(380);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
@@ -262,13 +268,26 @@ void TFrameCharts::DrawDonut(TChartImageView *AView, TAllocationKind AKind, cons
     FSlices[int(AKind)] = slices;
 
     auto *series = new QPieSeries;
-    series->setHoleSize(0.42);
-    series->setPieSize(0.62);
-    for (int i = 0; i < slices.size(); ++i) {
+    series->setHoleSize(0.35);
+    series->setPieSize(0.55);
+    // Large and small slices take turns round the ring, so that small ones do not sit side by side
+    // with their labels on top of each other.
+    QVector<int> order;
+    for (int low = 0, high = int(slices.size()) - 1; low <= high; ++low, --high) {
+        order.append(low);
+        if (high != low)
+            order.append(high);
+    }
+    for (int i : order) {
         const TAllocationSlice &s = slices[i];
-        QPieSlice *slice = series->append(QStringLiteral("%1\n%2 (%3)").arg(s.Name, FormatMoney(s.Value.ToDouble()), ShareText(s.Value, total)),
+        QPieSlice *slice = series->append(QStringLiteral("%1<br>%2 (%3)").arg(s.Name.toHtmlEscaped(), FormatMoney(s.Value.ToDouble()),
+                                                                               ShareText(s.Value, total)),
                                           s.Value.ToDouble());
         slice->setLabelVisible(true);
+        const bool other = i == slices.size() - 1 && s.Name == QLatin1String("Other");
+        slice->setColor(other ? KOtherColour : KSliceColours[i % (sizeof KSliceColours / sizeof *KSliceColours)]);
+        slice->setBorderColor(Qt::white);
+        slice->setProperty("slice", i);
         connect(slice, &QPieSlice::clicked, this, [this, AKind, i] { ShowSlicePositions(AKind, i); });
     }
     chart->addSeries(series);
@@ -294,13 +313,14 @@ void TFrameCharts::ShowSlicePositions(TAllocationKind AKind, int ASlice)
         GridSlicePositions->setItem(row, 3, Cell(FormatMoney(p.LocalValue.ToDouble()), true));
         GridSlicePositions->setItem(row, 4, Cell(ShareText(p.LocalValue, slice.Value), true));
     }
-    GridSlicePositions->resizeColumnToContents(0);
+    for (int column : { 0, 2, 3, 4 })
+        GridSlicePositions->resizeColumnToContents(column);
     // The chosen slice stands out from its donut.
     TChartImageView *views[] = { ChartViewPortfolio, ChartViewCurrency, ChartViewSector, ChartViewType };
     for (QAbstractSeries *series : views[int(AKind)]->chart()->series())
         if (auto *pie = qobject_cast<QPieSeries *>(series))
-            for (int i = 0; i < pie->slices().size(); ++i)
-                pie->slices().at(i)->setExploded(i == ASlice);
+            for (QPieSlice *s : pie->slices())
+                s->setExploded(s->property("slice").toInt() == ASlice);
 }
 
 int TFrameCharts::ChosenPortfolioId() const
@@ -406,7 +426,8 @@ void TFrameCharts::DrawValueHistory()
     auto *axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     axisY->setTitleText(local);
-    axisY->setRange(low, high > low ? high : low + 1);
+    // Some room above the highest line keeps it off the frame.
+    axisY->setRange(low, high > low ? high + (high - low) * 0.05 : low + 1);
     axisY->applyNiceNumbers();
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
