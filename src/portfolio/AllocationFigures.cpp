@@ -1,7 +1,7 @@
 #include "AllocationFigures.h"
 #include "marketdata/CurrencyConverter.h"
 #include "store/Connection.h"
-#include "store/Helpers.h"
+#include "options/ViewFilter.h"
 #include <QHash>
 #include <QSqlQuery>
 #include <algorithm>

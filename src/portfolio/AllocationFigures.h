@@ -1,6 +1,6 @@
 #pragma once
 #include "marketdata/QuoteGrabberBase.h"
-#include "store/Money.h"
+#include "base/Money.h"
 #include <QString>
 #include <QVector>
 

@@ -2,7 +2,8 @@
 #include "PortfolioSnapshots.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
+#include "options/ViewFilter.h"
 
 namespace {
 

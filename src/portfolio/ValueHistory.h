@@ -1,6 +1,6 @@
 #pragma once
 #include "PortfolioTotals.h"
-#include "store/Money.h"
+#include "base/Money.h"
 #include <QDate>
 #include <QPair>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
-#include "Errors.h"
 #include "HistoryTables.h"
-#include "MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 #include <QDir>
 #include <QSqlQuery>
 

@@ -2,7 +2,7 @@
 #include "portfolio/AllocationFigures.h"
 #include "portfolio/PortfolioTotals.h"
 #include "portfolio/ValueHistory.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/StartUp.h"
 #include <QtTest>
 

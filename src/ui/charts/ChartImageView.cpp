@@ -1,5 +1,5 @@
 #include "ChartImageView.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>

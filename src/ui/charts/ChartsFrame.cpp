@@ -3,9 +3,9 @@
 #include "marketdata/HttpClient.h"
 #include "marketdata/PriceHistory.h"
 #include "store/DataModule.h"
-#include "store/ErrorReport.h"
-#include "store/Errors.h"
-#include "store/NumberFormat.h"
+#include "base/ErrorReport.h"
+#include "base/Errors.h"
+#include "base/NumberFormat.h"
 #include <QAction>
 #include <QButtonGroup>
 #include <QChart>
