@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "store/Settings.h"
 #include "ui/charts/ChartImageView.h"
@@ -207,6 +208,38 @@ private slots:
         QVERIFY2(status->text().startsWith("Price history unavailable: "), qPrintable(status->text()));
         QVERIFY(messages.Shown.isEmpty());
         QCOMPARE(FFrame->ActionFetchPriceHistory->text(), QStringLiteral("Fetch Price History"));
+    }
+
+    // In the program: the "Charts" tab, redrawn by every totals pass, which stores the day's snapshot.
+    void mainWindowTabFollowsTheTotals()
+    {
+        TScriptedMessages messages;
+        TTestDatabase db;
+        TFakeHttpServer rates;
+        rates.SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
+        for (const auto &s : { std::make_pair("RatesHost", rates.BaseUrl()), std::make_pair("IndexPageBase", UnusedLocalAddress()),
+                               std::make_pair("QuotePageBase", UnusedLocalAddress()) })
+            db.Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')").arg(s.first, s.second));
+        db.Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Settings', 'LocalCurrencyCode', 'GBP')");
+        db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Abroad', 'USD', 0)");
+        db.Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, CURRENCY_CODE, QUANTITY, MARKET_VALUE, PURCHASES, GAIN) "
+                "VALUES (1, 'AAPL', 'USD', 10, 1000, 1000, 0)");
+        db.Module().FDConnection1->Close();
+        auto form = NewMainWindow(db.Module());
+        form->show();
+        QCOMPARE(form->PageControl1->tabText(int(TMainPage::Charts)), QStringLiteral("Charts"));
+        form->PageControl1->setCurrentIndex(int(TMainPage::Charts));
+        auto *view = form->FrameCharts->findChild<TChartImageView *>("ChartViewPortfolio");
+        QCOMPARE(SliceLabels(view), QStringList{ "Abroad 800.00 (100.0%)" });
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT LOCAL_CURRENCY_CODE || ' ' || LOCAL_MKT_VALUE FROM PORTFOLIO_SNAPSHOTS "
+                                          "WHERE DATE_ = '%1'").arg(Day(0))).toString(), QStringLiteral("GBP 800.0000"));
+
+        db.Exec("UPDATE POSITIONS SET MARKET_VALUE = 1500");
+        db.Module().FDTablePOSITIONS->Refresh();
+        form->ActionRecalculateTotals->trigger();
+        QCOMPARE(SliceLabels(view), QStringList{ "Abroad 1,200.00 (100.0%)" });
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM PORTFOLIO_SNAPSHOTS").toInt(), 1);
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
     }
 };
 
