@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
             qFatal("unexpected figures: %d positions, %d days", int(allocation.Positions.size()), int(history.MarketValue.size()));
 
         timer.start();
-        frame.DataChanged();
+        frame.FiguresChanged();
         frame.PageControlCharts->setCurrentIndex(0);
         const QImage donuts = frame.grab().toImage();
         frame.PageControlCharts->setCurrentIndex(1);

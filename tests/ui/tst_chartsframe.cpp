@@ -104,13 +104,13 @@ private slots:
     void chartsFollowTheData()
     {
         FDb->Exec("UPDATE PORTFOLIOS SET LOCAL_MKT_VALUE = 2000 WHERE ID = 2");
-        FFrame->DataChanged();
+        FFrame->FiguresChanged();
         QCOMPARE(SliceLabels(Find<TChartImageView>("ChartViewPortfolio")),
                  (QStringList{ "Growth 3,000.00 (60.0%)", "Income 2,000.00 (40.0%)" }));
         // A hidden page redraws when it is shown again.
         FFrame->hide();
         FDb->Exec("UPDATE PORTFOLIOS SET LOCAL_MKT_VALUE = 1000 WHERE ID = 2");
-        FFrame->DataChanged();
+        FFrame->FiguresChanged();
         QCOMPARE(SliceLabels(Find<TChartImageView>("ChartViewPortfolio")).last(), QStringLiteral("Income 2,000.00 (40.0%)"));
         FFrame->show();
         QCOMPARE(SliceLabels(Find<TChartImageView>("ChartViewPortfolio")).last(), QStringLiteral("Income 1,000.00 (25.0%)"));

@@ -203,7 +203,7 @@ void TFrameCharts::showEvent(QShowEvent *AEvent)
         RefreshCharts();
 }
 
-void TFrameCharts::DataChanged()
+void TFrameCharts::FiguresChanged()
 {
     if (isVisible())
         RefreshCharts();
@@ -436,6 +436,8 @@ void TFrameCharts::DrawValueHistory()
         series->setName(QString::fromLatin1(line.Name));
         series->setPen(QPen(line.Colour, 2, line.Style));
         series->replace(line.Points);
+        // A lone point draws no line; its marker shows it.
+        series->setPointsVisible(line.Points.size() == 1);
         chart->addSeries(series);
         series->attachAxis(axisX);
         series->attachAxis(axisY);

@@ -37,7 +37,7 @@ public:
 
     // The data changed (a save, a price update, a restore, new totals): redraws at once when the
     // page is shown, otherwise the next time it is.
-    void DataChanged();
+    void FiguresChanged();
     // Reads the figures again and redraws both pages.
     void RefreshCharts();
     bool Fetching() const { return FFetching; }

@@ -101,7 +101,7 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.LowerPages = PageControlSummaryTransactions;
     FContext.UpdateTotals = [this] { UpdateTotals(); };
     FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
-    FContext.ViewsChanged = [this] { FrameCharts->DataChanged(); };
+    FContext.ViewsChanged = [this] { FrameCharts->FiguresChanged(); };
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
@@ -290,7 +290,7 @@ void TFormKivoPorfolioMain::UpdateTotals()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     // The charts follow the data, also when the pass fails half way.
-    const auto charts = qScopeGuard([this] { FrameCharts->DataChanged(); });
+    const auto charts = qScopeGuard([this] { FrameCharts->FiguresChanged(); });
     const TPortfolioTotals totals = UpdatePortfolioTotals(
         FDataModule, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
         ::Preferences().ViewFilter, FLocalCurrencyCode);
