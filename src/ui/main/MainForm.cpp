@@ -4,6 +4,7 @@
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
+#include "ReportCommands.h"
 #include "WindowState.h"
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
@@ -114,11 +115,13 @@ void TFormKivoPorfolioMain::BindCommands()
     BindAccountingCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
-    FrameCash->SetCommands(AccountingCashCommands(FContext));
-    // A price history fetch waits on the network with the window alive: the data file stays put.
-    connect(FrameCharts, &TFrameCharts::FetchRunning, this, [this](bool ARunning) { EnableCommand(ActionRestoreData, !ARunning); });
+    TCashCommands cashCommands = AccountingCashCommands(FContext);
+    cashCommands.PrintCashReport = BindReportCommands(FContext);
+    FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
+    // A price history fetch waits on the network with the window alive: the data file stays put.
+    connect(FrameCharts, &TFrameCharts::FetchRunning, this, [this](bool ARunning) { EnableCommand(ActionRestoreData, !ARunning); });
 }
 
 void TFormKivoPorfolioMain::BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
