@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("Cash") << 2 << false << true << false;
         QTest::newRow("Watch list") << 3 << false << false << true;
         QTest::newRow("News") << 4 << false << false << false;
+        QTest::newRow("Charts") << 5 << false << false << false;
     }
     void menusFollowTheTab()
     {
@@ -286,7 +287,7 @@ private slots:
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
         QVERIFY(form->ActionAddTransaction->isEnabled());
         // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionReports->isEnabled());
+        QVERIFY(!form->ActionHelp->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);
         for (QAction *a : tools)

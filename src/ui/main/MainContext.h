@@ -25,4 +25,5 @@ struct TMainContext
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
     TFormAddURL *LinkDialog = nullptr;           // the one add/edit dialog of research links
     std::function<void(const TTargetCrossings &)> TargetsReached;   // after a price write: the notice and the status bar
+    std::function<void()> ViewsChanged;          // the options changed what the figures show (view filter, currency)
 };

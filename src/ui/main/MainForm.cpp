@@ -5,6 +5,7 @@
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
+#include "ReportCommands.h"
 #include "WindowState.h"
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
@@ -18,6 +19,7 @@
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/marketdata/TargetNoticeDlg.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
@@ -111,6 +113,7 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.LowerPages = PageControlSummaryTransactions;
     FContext.UpdateTotals = [this] { UpdateTotals(); };
     FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    FContext.ViewsChanged = [this] { FrameCharts->FiguresChanged(); };
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
@@ -128,9 +131,14 @@ void TFormKivoPorfolioMain::BindCommands()
     BindLinkCommands(FContext, DBGridURLs);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
-    FrameCash->SetCommands(AccountingCashCommands(FContext));
+    TCashCommands cashCommands = AccountingCashCommands(FContext);
+    FShowReports = BindReportCommands(FContext);
+    cashCommands.PrintCashReport = FShowReports;
+    FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
+    // A price history fetch waits on the network with the window alive: the data file stays put.
+    connect(FrameCharts, &TFrameCharts::FetchRunning, this, [this](bool ARunning) { EnableCommand(ActionRestoreData, !ARunning); });
 }
 
 void TFormKivoPorfolioMain::BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
@@ -306,9 +314,11 @@ void TFormKivoPorfolioMain::UpdateTotals()
     PageControlSummaryTransactions->setCurrentWidget(TabSheetSummary);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The charts follow the data, also when the pass fails half way.
+    const auto charts = qScopeGuard([this] { FrameCharts->FiguresChanged(); });
     const TPortfolioTotals totals = UpdatePortfolioTotals(
         FDataModule, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
-        ::Preferences().ViewFilter);
+        ::Preferences().ViewFilter, FLocalCurrencyCode);
     SetFooter(totals);
 }
 

@@ -26,6 +26,7 @@ class TFormTargetNotice;
 class TFormWebDataSearch;
 class TFrameCash;
 class TFrameWatchList;
+class TFrameCharts;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -94,6 +95,7 @@ private:
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
     void CreateWatchListFrame();
+    void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
     QTableView *MakeGrid(const QString &AName, QMenu *APopup);
@@ -136,10 +138,12 @@ public:
     QWidget *TabSheetCash = nullptr;
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
+    QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
     // The watch-list view, made when its tab is first shown.
     TFrameWatchList *FrameWatchList = nullptr;
+    TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;
@@ -179,6 +183,8 @@ public:
 private:
     TDataModulePortfolo &FDataModule;
     TMainContext FContext;
+    // The export dialog on a page (cash view, watch list).
+    std::function<void(int)> FShowReports;
     TDBGridCellPainter *FCellPainter = nullptr;
     QList<TCursorModel *> FModels;
     QString FStockGraphSymbol;

@@ -6,6 +6,7 @@
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/QuietWebView.h"
 #include "ui/marketdata/WatchListFrame.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -96,7 +97,9 @@ void TFormKivoPorfolioMain::CreatePages()
     TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
     TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
     TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    TabSheetCharts = AddViewPage(TMainPage::Charts, QStringLiteral("TabSheetCharts"), QStringLiteral("Charts"));
     CreateCashFrame();
+    CreateChartsFrame();
     FillMarketIndexList();
 }
 
@@ -117,6 +120,7 @@ void TFormKivoPorfolioMain::CreateWatchListFrame()
     context.CellPainter = FCellPainter;
     context.LinkDialog = FormAddURL;
     context.TargetsReached = FContext.TargetsReached;
+    context.ShowReports = FShowReports;
     // The positions' run shares the progress window; a restore would reopen the list under the run.
     context.RunConflicts = { ActionUpdatePrices, ActionUpdatePositionPrice, ActionRestoreData };
     FrameWatchList = new TFrameWatchList(context, TabSheetWatch);
@@ -134,6 +138,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateChartsFrame()
+{
+    TChartsContext context;
+    context.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    context.ToLocal = [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); };
+    context.ViewFilter = [] { return ::Preferences().ViewFilter; };
+    // The charts draw when their tab is first shown and again after every totals pass.
+    FrameCharts = new TFrameCharts(FDataModule, context, TabSheetCharts);
+    FrameCharts->setMinimumSize(1, 1);
+    TabSheetCharts->layout()->addWidget(FrameCharts);
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
