@@ -10,6 +10,7 @@
 #include "ui/marketdata/WebDataSearchDlg.h"
 #include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/CellPainter.h"
+#include "ui/reports/ReportsDlg.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -100,6 +101,14 @@ private slots:
         QCOMPARE(form->MenuWatchList->actions().first(), frame->ActionAddWatchItem);
         QCOMPARE(frame->DBGrid6->model()->rowCount(), 1);
         QCOMPARE(frame->DBGrid6->itemDelegate(), form->CellPainter());
+        // Reports opens the export dialog on its watch-list page.
+        int page = -1;
+        WhenModal<TFormReports>([&](TFormReports *ADialog) {
+            page = ADialog->PageControlReports->currentIndex();
+            ADialog->ButtonClose->click();
+        });
+        frame->ActionReports->trigger();
+        QCOMPARE(page, int(TFormReports::pgWatchList));
         // A second visit keeps the view.
         form->PageControl1->setCurrentIndex(0);
         form->PageControl1->setCurrentWidget(form->TabSheetWatch);
