@@ -55,6 +55,12 @@ void TTestDatabase::EmptyTables(const QStringList &ATables)
         Exec(QStringLiteral("DELETE FROM ") + table);
 }
 
+void TTestDatabase::InsertSetting(const QString &ASection, const QString &AItem, const QString &AValue)
+{
+    Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
+                        "VALUES ('Default', 'Default', '%1', '%2', '%3')").arg(ASection, AItem, AValue));
+}
+
 void TTestDatabase::Exec(const QString &ASql)
 {
     FModule->FDConnection1->Open();

@@ -41,11 +41,7 @@ class TestMainFormWatchList : public QObject
     std::unique_ptr<TTestDatabase> FDb;
     std::unique_ptr<TFakeHttpServer> FService;
 
-    void Setting(const QString &ASection, const QString &AItem, const QString &AValue)
-    {
-        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
-                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')").arg(ASection, AItem, AValue));
-    }
+    void Setting(const QString &ASection, const QString &AItem, const QString &AValue) { FDb->InsertSetting(ASection, AItem, AValue); }
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();

@@ -102,8 +102,7 @@ private slots:
         FDb = std::make_unique<TTestDatabase>();
         FService = std::make_unique<TFakeHttpServer>();
         auto setting = [this](const char *AItem, const QString &AValue) {
-            FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'Services', '%1', '%2')")
-                          .arg(QLatin1String(AItem), AValue));
+            FDb->InsertSetting(QStringLiteral("Services"), QLatin1String(AItem), AValue);
         };
         setting("QuoteHost", FService->BaseUrl());
         setting("QuoteFallbackHost", UnusedLocalAddress());
@@ -127,7 +126,7 @@ private slots:
 
     void layoutCommandsAndPanelHeight()
     {
-        FDb->Exec("INSERT INTO SYSTEM_SETTINGS VALUES ('Default', 'Default', 'WatchList', 'PanelInfoHeight', '180')");
+        FDb->InsertSetting("WatchList", "PanelInfoHeight", "180");
         FDb->Module().FDTableSETTINGS->Refresh();
         MakeFrame();
         QCOMPARE(FFrame->PanelInfo->height(), 180);
