@@ -1,4 +1,5 @@
 #include "Preferences.h"
+#include "platform/MakerSite.h"
 #include "store/Helpers.h"
 #include "store/Settings.h"
 
@@ -104,6 +105,5 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
 QString CurrencyHelpAddress()
 {
-    const QString site = ServiceAddress(MakerSite);
-    return site.isEmpty() ? QString() : site + QStringLiteral("/wiki/Currency");
+    return MakerPageAddress(TMakerPage::CurrencyHelp);
 }
