@@ -14,10 +14,10 @@ void OfferDownload(const TBuildCheck &ACheck)
 }
 } // namespace
 
-bool CheckLatestBuild()
+bool CheckLatestBuild(int ATimeoutMs)
 {
     THttpClient client;
-    const TBuildCheck check = CheckPublishedBuild(client, MenuUpdateCheckTimeoutMs);
+    const TBuildCheck check = CheckPublishedBuild(client, ATimeoutMs);
     switch (check.Outcome) {
     case TBuildCheck::Failed:
         throw Exception(check.Error);
@@ -32,22 +32,22 @@ bool CheckLatestBuild()
     return true;
 }
 
-void ActionCheckForUpdatesExecute()
+void ActionCheckForUpdatesExecute(int ATimeoutMs)
 {
     if (!HasMakerSite()) {
         Messages().ShowMessage(QStringLiteral("No update site is set, so there is nothing to check."));
         return;
     }
-    if (CheckLatestBuild())
+    if (CheckLatestBuild(ATimeoutMs))
         Messages().ShowMessage(QStringLiteral("You have the latest version of this software"));
 }
 
-void StartUpdateCheck(QObject *AOwner, std::function<void(const QString &)> AShowStatus)
+void StartUpdateCheck(QObject *AOwner, std::function<void(const QString &)> AShowStatus, int ATimeoutMs)
 {
     if (!HasMakerSite())
         return;
     auto *client = new THttpClient(AOwner);
-    StartPublishedBuildCheck(*client, StartUpdateCheckTimeoutMs, client, [client, AShowStatus](const TBuildCheck &ACheck) {
+    StartPublishedBuildCheck(*client, ATimeoutMs, client, [client, AShowStatus](const TBuildCheck &ACheck) {
         client->deleteLater();
         if (ACheck.Outcome == TBuildCheck::Newer)
             OfferDownload(ACheck);
