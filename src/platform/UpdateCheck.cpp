@@ -1,7 +1,7 @@
 #include "UpdateCheck.h"
-#include "MakerSite.h"
+#include "store/MakerSite.h"
 #include "marketdata/HttpClient.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVersionNumber>

@@ -1,7 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "marketdata/HttpClient.h"
-#include "platform/MakerSite.h"
+#include "store/MakerSite.h"
 #include "platform/UpdateCheck.h"
 #include "store/Settings.h"
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "platform/UpdateCheck.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "store/Settings.h"
 #include "ui/help/AboutDlg.h"
 #include "ui/help/HelpDlg.h"

@@ -2,7 +2,7 @@
 #include "TestDatabase.h"
 #include "options/Preferences.h"
 #include "store/Settings.h"
-#include "ui/OptionsDlg.h"
+#include "ui/options/OptionsDlg.h"
 #include "ui/news/NewsFrame.h"
 #include <QAction>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "AboutDlg.h"
-#include "ui/InfoMemo.h"
-#include "ui/UiHelpers.h"
-#include "platform/MakerSite.h"
+#include "ui/base/InfoMemo.h"
+#include "ui/base/UiHelpers.h"
+#include "store/MakerSite.h"
 #include "platform/UpdateCheck.h"
-#include "store/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "HelpDlg.h"
-#include "ui/WebViews.h"
+#include "ui/base/WebViews.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "UpdateCheckCommands.h"
-#include "ui/UiHelpers.h"
+#include "ui/base/UiHelpers.h"
 #include "marketdata/HttpClient.h"
-#include "platform/MakerSite.h"
+#include "store/MakerSite.h"
 #include "platform/UpdateCheck.h"
-#include "store/Errors.h"
-#include "store/MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 
 namespace {
 void OfferDownload(const TBuildCheck &ACheck)

@@ -1,6 +1,6 @@
 #include "NewsFrame.h"
-#include "ui/WebViews.h"
-#include "store/ErrorReport.h"
+#include "ui/base/WebViews.h"
+#include "base/ErrorReport.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
