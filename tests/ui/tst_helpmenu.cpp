@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "OpenedUrls.h"
 #include "TestDatabase.h"
 #include "platform/UpdateCheck.h"
 #include "base/ErrorReport.h"
@@ -6,7 +7,6 @@
 #include "ui/help/AboutDlg.h"
 #include "ui/help/HelpDlg.h"
 #include "ui/help/UpdateCheckCommands.h"
-#include <QDesktopServices>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,26 +14,6 @@
 #include <QRegularExpression>
 #include <QWebEngineView>
 #include <QtTest>
-
-// Catches the addresses handed to the desktop, so that no browser starts.
-class TOpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    TOpenedUrls()
-    {
-        for (const char *scheme : { "http", "https" })
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
-    }
-    ~TOpenedUrls() override
-    {
-        for (const char *scheme : { "http", "https" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QStringList Urls;
-public slots:
-    void Open(const QUrl &AUrl) { Urls << AUrl.toString(); }
-};
 
 // The Help menu's pieces: the About box, the help window with the program's own pages, and the
 // update check from the menu and at start-up against a stand-in update site.

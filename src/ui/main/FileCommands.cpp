@@ -25,6 +25,7 @@ void BindFileCommands(const TMainContext &AContext)
         if (!FormOptions)
             return;
         FormOptions->ButtonApply->setEnabled(false);
-        FormOptions->ShowModalOnPage(nullptr);
+        if (FormOptions->ShowModalOnPage(nullptr) == mrOk && AContext.OptionsApplied)
+            AContext.OptionsApplied();
     });
 }

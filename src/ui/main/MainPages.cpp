@@ -5,6 +5,8 @@
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/WebViews.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -115,6 +117,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
@@ -360,6 +374,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -377,6 +393,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         // The newest cash entry is current.
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
+        break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
         break;
     default:
         break;
