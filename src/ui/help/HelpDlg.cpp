@@ -43,7 +43,7 @@ void TFormHelp::ShowPage(const QString &AUrl)
 {
     FUrl = AUrl;
     if (isVisible()) {
-        FormShow();
+        WebBrowser1->load(QUrl(FUrl));
         raise();
         activateWindow();
     } else {
