@@ -67,7 +67,7 @@ TAboutBox::TAboutBox(QWidget *AParent) : QDialog(AParent)
     MemoLicences = new QPlainTextEdit(LicenceText(), this);
     MemoLicences->setObjectName(QStringLiteral("MemoLicences"));
     MemoLicences->setReadOnly(true);
-    MemoLicences->setFixedHeight(150);
+    MemoLicences->setFixedHeight(190);
 
     ButtonDonate = new QPushButton(QStringLiteral("Donate !"), this);
     ButtonDonate->setObjectName(QStringLiteral("ButtonDonate"));

@@ -29,6 +29,21 @@ bool ShowsAddress(QWebEngineView *AView, const QString &AAddress)
     return same(AView->url()) || same(AView->history()->currentItem().originalUrl());
 }
 
+// Tabs 32 high, in the style's own look.
+class TTabSet : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int AIndex) const override
+    {
+        QSize size = QTabBar::tabSizeHint(AIndex);
+        size.setHeight(qMax(size.height(), 32));
+        return size;
+    }
+};
+
 QIcon NewsIcon(const char *ATheme, const char *AFile)
 {
     const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(AFile)));
@@ -76,12 +91,11 @@ TFrameNews::TFrameNews(QWidget *AParent) : QWidget(AParent)
     top->addWidget(EditNewsURL, 1);
     layout->addWidget(panel);
 
-    TabSetNews = new QTabBar(this);
+    TabSetNews = new TTabSet(this);
     TabSetNews->setObjectName(QStringLiteral("TabSetNews"));
     TabSetNews->setShape(QTabBar::RoundedNorth);
     TabSetNews->setFont(big);
     TabSetNews->setExpanding(false);
-    TabSetNews->setStyleSheet(QStringLiteral("QTabBar::tab { height: 32px; padding: 0 12px; }"));
     layout->addWidget(TabSetNews);
 
     PanelNewsViews = new QStackedWidget(this);
