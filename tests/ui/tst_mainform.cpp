@@ -82,12 +82,8 @@ private slots:
         FDb = std::make_unique<TTestDatabase>();
         FRates = std::make_unique<TFakeHttpServer>();
         FNowhere = UnusedLocalAddress();
-        FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        // No web view reaches outside: nothing listens on these addresses.
-        Setting("Services", "RatesHost", FRates->BaseUrl());
-        Setting("Services", "IndexPageBase", FNowhere);
-        Setting("Services", "QuotePageBase", FNowhere);
-        Setting("Settings", "LocalCurrencyCode", "GBP");
+        // No web view reaches outside: nothing listens on FNowhere.
+        UseStandInServices(*FDb, *FRates, FNowhere);
         FCancelPortfolioEditor.start(10);
     }
     void cleanup()
@@ -287,7 +283,7 @@ private slots:
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
         QVERIFY(form->ActionAddTransaction->isEnabled());
         // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionHelp->isEnabled());
+        QVERIFY(!form->ActionPositionURLAdd->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);
         for (QAction *a : tools)

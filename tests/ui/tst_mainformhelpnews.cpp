@@ -69,11 +69,7 @@ private slots:
         FDb = std::make_unique<TTestDatabase>();
         FSite = std::make_unique<TFakeHttpServer>();
         FNowhere = UnusedLocalAddress();
-        FSite->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        Setting("Services", "RatesHost", FSite->BaseUrl());
-        Setting("Services", "IndexPageBase", FNowhere);
-        Setting("Services", "QuotePageBase", FNowhere);
-        Setting("Settings", "LocalCurrencyCode", "GBP");
+        UseStandInServices(*FDb, *FSite, FNowhere);
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'Home', 'GBP', 100)");
     }
     void cleanup()
