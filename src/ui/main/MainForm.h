@@ -23,6 +23,7 @@ class TDBGridCellPainter;
 class TFormHelp;
 class TFormUpdatePricesProgressDlg;
 class TFrameCash;
+class TFrameCharts;
 class TFrameNews;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
@@ -92,6 +93,7 @@ private:
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
     void CreateNewsFrame();
+    void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
     QTableView *MakeGrid(const QString &AName, QMenu *APopup);
@@ -136,9 +138,11 @@ public:
     QWidget *TabSheetCash = nullptr;
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
+    QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
     TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
+    TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;

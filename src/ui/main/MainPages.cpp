@@ -7,6 +7,7 @@
 #include "ui/base/WebViews.h"
 #include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -97,7 +98,9 @@ void TFormKivoPorfolioMain::CreatePages()
     TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
     TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
     TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    TabSheetCharts = AddViewPage(TMainPage::Charts, QStringLiteral("TabSheetCharts"), QStringLiteral("Charts"));
     CreateCashFrame();
+    CreateChartsFrame();
     FillMarketIndexList();
 }
 
@@ -129,6 +132,18 @@ void TFormKivoPorfolioMain::CreateNewsFrame()
             FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
     };
     FrameNews->InitialiseFrame();
+}
+
+void TFormKivoPorfolioMain::CreateChartsFrame()
+{
+    TChartsContext context;
+    context.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    context.ToLocal = [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); };
+    context.ViewFilter = [] { return ::Preferences().ViewFilter; };
+    // The charts draw when their tab is first shown and again after every totals pass.
+    FrameCharts = new TFrameCharts(FDataModule, context, TabSheetCharts);
+    FrameCharts->setMinimumSize(1, 1);
+    TabSheetCharts->layout()->addWidget(FrameCharts);
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
