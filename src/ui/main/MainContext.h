@@ -25,5 +25,6 @@ struct TMainContext
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
     TFormAddURL *LinkDialog = nullptr;           // the one add/edit dialog of research links
     std::function<void(const TTargetCrossings &)> TargetsReached;   // after a price write: the notice and the status bar
-    std::function<void()> ViewsChanged;          // the options changed what the figures show (view filter, currency)
+    std::function<void()> ViewsChanged;          // after the options dialog: the views follow it (figures, news sites)
+    std::function<void(const QString &)> ShowHelpPage;   // the help window on a page, without blocking
 };

@@ -20,6 +20,7 @@ class QWebEngineView;
 class TCursorModel;
 class TDataModulePortfolo;
 class TDBGridCellPainter;
+class TFormHelp;
 class TFormUpdatePricesProgressDlg;
 class TFormAddURL;
 class TFormTargetNotice;
@@ -27,6 +28,7 @@ class TFormWebDataSearch;
 class TFrameCash;
 class TFrameWatchList;
 class TFrameCharts;
+class TFrameNews;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -68,6 +70,10 @@ public:
     // What the command groups may use of the window.
     const TMainContext &Context() const { return FContext; }
 
+    // The help window on APage, made on first use and kept for the run.
+    void ShowHelpPage(const QString &APage);
+    TFormHelp *FormHelp() const { return FFormHelp; }
+
     // The two quote books, positions and watch list, made with the window.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
@@ -95,6 +101,7 @@ private:
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
     void CreateWatchListFrame();
+    void CreateNewsFrame();
     void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
@@ -110,6 +117,8 @@ private:
     void UpdateTotalsOrReportRates();
     int ShowNagForm();
     void ShowOptionsOnCurrencyPage();
+    void StartUpdateCheckInBackground();
+    void ShowStatusLine(const QString &AText);
     bool FormCloseQuery();
 
     // Totals
@@ -143,6 +152,7 @@ public:
     TFrameCash *FrameCash = nullptr;
     // The watch-list view, made when its tab is first shown.
     TFrameWatchList *FrameWatchList = nullptr;
+    TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
     TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
@@ -186,6 +196,7 @@ private:
     // The export dialog on a page (cash view, watch list).
     std::function<void(int)> FShowReports;
     TDBGridCellPainter *FCellPainter = nullptr;
+    TFormHelp *FFormHelp = nullptr;
     QList<TCursorModel *> FModels;
     QString FStockGraphSymbol;
     QString FLocalCurrencyCode;

@@ -4,8 +4,10 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
-#include "ui/base/QuietWebView.h"
+#include "ui/base/WebViews.h"
 #include "ui/marketdata/WatchListFrame.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
 #include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
@@ -140,6 +142,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     TabSheetCash->layout()->addWidget(FrameCash);
 }
 
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
+}
+
 void TFormKivoPorfolioMain::CreateChartsFrame()
 {
     TChartsContext context;
@@ -227,7 +241,7 @@ void TFormKivoPorfolioMain::CreatePositionsPage()
     PageControlSummaryTransactions->addTab(DBGridDividends, QStringLiteral("Dividends"));
     PageControlSummaryTransactions->addTab(CreateIndexPage(), QStringLiteral("Index"));
     bottom->addWidget(PageControlSummaryTransactions);
-    WebBrowserIndex = MakeQuietWebView(QStringLiteral("WebBrowserIndex"), bottom);
+    WebBrowserIndex = MakeWebView(QStringLiteral("WebBrowserIndex"), bottom);
     bottom->addWidget(WebBrowserIndex);
     bottom->setSizes({ 584, 661 });
     splitter->addWidget(bottom);
@@ -366,7 +380,7 @@ void TFormKivoPorfolioMain::CreateYahooPage()
     DBGrid5 = MakeGrid(QStringLiteral("DBGrid5"), PopupMenuPositions);
     DBGrid5->setItemDelegate(FCellPainter);
     splitter->addWidget(DBGrid5);
-    WebBrowserYahooStock = MakeQuietWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
+    WebBrowserYahooStock = MakeWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
     splitter->addWidget(WebBrowserYahooStock);
     splitter->setSizes({ 217, 1028 });
     splitter->setStretchFactor(1, 1);
@@ -401,6 +415,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserYahooStock->stop();
     else if (ALeaving == TMainPage::WatchList && FrameWatchList)
         FrameWatchList->StopWebView();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -422,6 +438,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
     case TMainPage::WatchList:
         if (!FrameWatchList)
             CreateWatchListFrame();
+        break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
         break;
     default:
         break;

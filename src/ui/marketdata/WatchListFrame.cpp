@@ -6,7 +6,7 @@
 #include "marketdata/TargetCrossings.h"
 #include "ui/store/CursorModel.h"
 #include "ui/base/UiHelpers.h"
-#include "ui/base/QuietWebView.h"
+#include "ui/base/WebViews.h"
 #include "ui/portfolio/ResearchLinkCommands.h"
 #include "ui/store/DBMemo.h"
 #include "store/DataModule.h"
@@ -180,7 +180,7 @@ TFrameWatchList::TFrameWatchList(const TWatchListContext &AContext, QWidget *APa
     addressRow->addWidget(EditWatchURL, 1);
     addressRow->addWidget(ButtonWatchNavigate);
     pageLayout->addLayout(addressRow);
-    WebBrowserWatchList = MakeQuietWebView(QStringLiteral("WebBrowserWatchList"), page);
+    WebBrowserWatchList = MakeWebView(QStringLiteral("WebBrowserWatchList"), page);
     pageLayout->addWidget(WebBrowserWatchList, 1);
     yahooSplitter->addWidget(page);
     yahooSplitter->setSizes({ 420, 800 });

@@ -1,5 +1,5 @@
 #include "WebDataBaseDlg.h"
-#include "ui/base/QuietWebView.h"
+#include "ui/base/WebViews.h"
 #include "base/ErrorReport.h"
 #include "store/Settings.h"
 #include <QGuiApplication>
@@ -22,7 +22,7 @@ TFormWebDataBase::TFormWebDataBase(QWidget *AParent) : QDialog(AParent)
     EditURL->setObjectName(QStringLiteral("EditURL"));
     EditURL->installEventFilter(this);
     layout->addWidget(EditURL);
-    WebBrowserStocks = MakeQuietWebView(QStringLiteral("WebBrowserStocks"), this);
+    WebBrowserStocks = MakeWebView(QStringLiteral("WebBrowserStocks"), this);
     layout->addWidget(WebBrowserStocks, 1);
     PanelBottom = new QWidget(this);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));

@@ -1,4 +1,4 @@
-#include "QuietWebView.h"
+#include "WebViews.h"
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -13,7 +13,7 @@ protected:
 };
 } // namespace
 
-QWebEngineView *MakeQuietWebView(const QString &AName, QWidget *AParent)
+QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
 {
     auto *view = new QWebEngineView(AParent);
     view->setObjectName(AName);
