@@ -1,12 +1,11 @@
 #include "ModalDriver.h"
+#include "OpenedUrls.h"
 #include "TestDatabase.h"
-#include "UrlRecorder.h"
 #include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/ResearchLinkCommands.h"
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -69,9 +68,7 @@ private slots:
         FDb->OpenAll();
         TDataModulePortfolo &m = FDb->Module();
         TScriptedMessages messages;
-        TUrlRecorder opened;
-        QDesktopServices::setUrlHandler("file", &opened, "Open");
-        QDesktopServices::setUrlHandler("https", &opened, "Open");
+        TOpenedUrls opened;
         TFormAddURL dialog;
         TResearchLinkCommands commands(m.FDTablePOSITIONS, m.FDTablePOSITIONURLS, &dialog);
         QAction add("Add URL..."), edit("Edit URL..."), remove("Delete URL"), open("Open URL in browser..."), copy("Copy URL to Clipboard");
@@ -82,7 +79,7 @@ private slots:
         open.trigger();
         at("Web");
         open.trigger();
-        QCOMPARE(opened.Urls, (QList<QUrl>{ QUrl::fromLocalFile(report.fileName()), QUrl("https://vodafone.example") }));
+        QCOMPARE(opened.Urls, (QStringList{ QUrl::fromLocalFile(report.fileName()).toString(), "https://vodafone.example" }));
         at("Legacy");
         open.trigger();
         QCOMPARE(messages.Shown, QStringList{ "Only web addresses (http or https) and local files can be opened: C:\\Reports\\vod.pdf" });
@@ -114,8 +111,6 @@ private slots:
         WhenModal<TFormAddURL>([](TFormAddURL *ADialog) { ADialog->ButtonCancel->click(); });
         edit.trigger();
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM URLS").toInt(), 3);
-        QDesktopServices::unsetUrlHandler("file");
-        QDesktopServices::unsetUrlHandler("https");
     }
 };
 

@@ -1,8 +1,8 @@
 #include "DataFiles.h"
 #include "FakeHttpServer.h"
 #include "ModalDriver.h"
+#include "OpenedUrls.h"
 #include "TestDatabase.h"
-#include "UrlRecorder.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteGrabber.h"
 #include "marketdata/TargetCrossings.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -311,8 +310,7 @@ private slots:
     void linksOfTheCurrentItem()
     {
         TScriptedMessages messages;
-        TUrlRecorder opened;
-        QDesktopServices::setUrlHandler("https", &opened, "Open");
+        TOpenedUrls opened;
         MakeFrame();
         QVERIFY(WatchList().Locate("SYMBOL_", "SHEL.L"));
         auto add = [&](const QString &ADescription, const QString &AURL) {
@@ -349,7 +347,7 @@ private slots:
 
         // Opening goes to the desktop; a double-click opens too.
         FFrame->ActionWatchURLOpen->trigger();
-        QCOMPARE(opened.Urls, QList<QUrl>{ QUrl("https://broker.example/shel") });
+        QCOMPARE(opened.Urls, QStringList{ "https://broker.example/shel" });
         FDb->Module().FDTableWATCHLISTURLS->Locate("DESCRIPTION", "Company web site");
         emit FFrame->DBGrid10->doubleClicked(FFrame->DBGrid10->currentIndex());
         QCOMPARE(opened.Urls.size(), 2);
@@ -358,7 +356,6 @@ private slots:
         // Another item has its own links.
         QVERIFY(WatchList().Locate("SYMBOL_", "BP.L"));
         QCOMPARE(FFrame->DBGrid10->model()->rowCount(), 0);
-        QDesktopServices::unsetUrlHandler("https");
     }
 
     void quotePageFollowsTheCurrentItem()
