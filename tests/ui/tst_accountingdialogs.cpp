@@ -6,6 +6,7 @@
 #include "ui/accounting/DeletePositionDlg.h"
 #include "ui/accounting/PositionPropertiesDlg.h"
 #include "accounting/PositionRules.h"
+#include "marketdata/QuoteGrabber.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -145,6 +146,43 @@ private slots:
         QVERIFY(messages.Shown.isEmpty());
         QCOMPARE(F->Rows("SELECT SYMBOL_, ACTIVITY, QUANTITY, COST FROM TRANSACTIONS WHERE SYMBOL_ = 'NEW'"), QStringList{ "NEW|Buy|10|30" });
         QCOMPARE(F->Rows("SELECT DESCRIPTION, PAYMENT, BALANCE FROM CASH"), QStringList{ "Buy 10 NEW New Co|30|970" });
+    }
+
+    // A symbol the portfolio does not hold owes nothing to the position the dialog opened on: not
+    // its pence, price, sector, notes or name; the new position trades in the portfolio's currency.
+    void transactionNewSymbolStartsFromAnEmptyQuote()
+    {
+        TScriptedMessages messages;
+        F->AddPosition("PEN", "Pence Co", "GBp");
+        TQuoteGrabber book;
+        book.SetDataSet(M->FDTablePOSITIONS);
+        TStockQuote *pence = book.ReadQuoteFromDataSet("GBP");
+        pence->Price = 150;
+        pence->Sector = "Telecom";
+        pence->Notes = "pence notes";
+        TFormEnterTransaction dlg;
+        dlg.QuoteGrabber = &book;
+        dlg.show();
+        QCOMPARE(Text(&dlg, "StaticTextAmount"), QStringLiteral("Amount (GBP)"));
+        Type(&dlg, "EditSymbol", "NEW");
+        QCOMPARE(Text(&dlg, "StaticTextAmount"), QStringLiteral("Amount "));
+        QCOMPARE(Text(&dlg, "EditName"), QString());
+        QCOMPARE(dlg.StockCurrencyCode(), QStringLiteral("GBP"));
+        Type(&dlg, "EditQuantity", "10");
+        Type(&dlg, "EditPrice", "150");
+        QCOMPARE(Text(&dlg, "EditAmount"), QStringLiteral("1500"));
+        // Leaving the symbol again keeps what was typed since.
+        Type(&dlg, "EditName", "New Co");
+        Type(&dlg, "EditSymbol", "NEW");
+        QCOMPARE(Text(&dlg, "EditName"), QStringLiteral("New Co"));
+        Child<QPushButton>(&dlg, "ButtonOK")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(F->Rows("SELECT STOCK_NAME, CURRENCY_CODE, COALESCE(LAST_, 0), COALESCE(SECTOR, ''), COALESCE(NOTES, '') "
+                         "FROM POSITIONS WHERE SYMBOL_ = 'NEW'"),
+                 QStringList{ "New Co|GBP|0||" });
+        QCOMPARE(F->Rows("SELECT COST FROM TRANSACTIONS WHERE SYMBOL_ = 'NEW'"), QStringList{ "1500" });
+        QCOMPARE(book.QuoteFind("NEW")->CurrencyCode, QStringLiteral("GBP"));
     }
 
     void transactionSaveRefusesLongSymbol()
