@@ -80,6 +80,17 @@ void TStockQuote::ReadDescription()
     CurrencyCode = d.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
 }
 
+QString TStockQuote::RowPortfolioCurrencyCode() const
+{
+    // One symbol held in portfolios of different currencies has one quote: the row's own portfolio
+    // (the master of the positions cursor) decides, not the portfolio the quote was first read in.
+    TTableCursor *portfolio = FDataset->Master();
+    if (portfolio && portfolio->Active() && !portfolio->IsEmpty())
+        if (TField *currency = portfolio->FindField(QStringLiteral("CURRENCY_CODE")))
+            return currency->AsString();
+    return PortfolioCurrencyCode;
+}
+
 namespace {
 void SetFigure(TTableCursor &ADataSet, const QString &AField, double AValue)
 {
@@ -114,7 +125,7 @@ void TStockQuote::WriteData(bool PricesOnly)
         if (TField *quantity = d.FindField(QStringLiteral("QUANTITY"))) {
             const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
             d.FieldByName(QStringLiteral("TODAY_CHANGE"))
-                .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
+                .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(RowPortfolioCurrencyCode(), CurrencyCode, change));
         } else {
             d.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(Change);
         }
