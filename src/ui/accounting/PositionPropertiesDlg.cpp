@@ -94,7 +94,7 @@ void TFormPositionProperties::FormShow()
     const int stored = Positions().Active() && !Positions().IsEmpty()
         ? Positions().FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger()
         : InvestmentTypeUnknown;
-    CheckBoxUpdatePrices->setChecked(stored != InvestmentTypeManual);
+    CheckBoxUpdatePrices->setChecked(PriceUpdatesOn(stored));
     FPositionInvestmentType = RememberedInvestmentType(stored);
     FLoading = false;
 }
