@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -15,6 +16,8 @@ const QByteArray THttpClient::BrowserAccept =
     QByteArrayLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
 
 namespace {
+const QString KStoppedText = QStringLiteral("Cancelled: the program is closing");
+
 QString DescribeStatus(THttpStatus AStatus)
 {
     switch (AStatus) {
@@ -80,6 +83,11 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
         result.ErrorText = QStringLiteral("Invalid address");
         return result;
     }
+    // The program is closing: nothing new is asked.
+    if (WorkState().StopRequested()) {
+        result.ErrorText = KStoppedText;
+        return result;
+    }
 
     QNetworkRequest request(url);
     const QByteArray accept = ARequest.Accept.isEmpty() ? FDefaultAccept : ARequest.Accept;
@@ -102,6 +110,7 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
+    bool stopped = false;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -109,13 +118,26 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
             reply->abort();
         loop.quit();
     });
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, [&] {
+        stopped = true;
+        if (reply)
+            reply->abort();
+        loop.quit();
+    });
     timer.start(timeout);
-    if (reply && !reply->isFinished())
+    if (reply && !reply->isFinished()) {
+        const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);
+    }
     timer.stop();
 
     if (!reply) {
         result.ErrorText = QStringLiteral("Request cancelled");
+        return result;
+    }
+    if (stopped) {
+        reply->deleteLater();
+        result.ErrorText = KStoppedText;
         return result;
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });

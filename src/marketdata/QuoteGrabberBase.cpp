@@ -1,6 +1,7 @@
 #include "QuoteGrabberBase.h"
 #include "CurrencyConverter.h"
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
@@ -309,12 +310,16 @@ void TQuoteGrabberBase::CreateHTTPPrices()
 
 void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
 {
+    if (WorkState().StopRequested())
+        return;
+    const TWaitScope waiting;
     if (AInterval == 0) {
         QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(AInterval), &loop, &QEventLoop::quit);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -335,6 +340,9 @@ bool TQuoteGrabberBase::UpdatePrices()
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
+        // The program is closing: the run ends as if stopped.
+        if (WorkState().StopRequested())
+            return false;
         if (i > 0)
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())

@@ -8,6 +8,7 @@
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteBooks.h"
 #include "marketdata/QuoteGrabber.h"
@@ -17,6 +18,7 @@
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/BusyInputGuard.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
 #include "ui/options/OptionsDlg.h"
@@ -31,6 +33,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +66,8 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
                                        FDataModule.FDTableWATCHLIST, this);
     FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
+    // Its Stop button works while the run it shows waits for replies.
+    TBusyInputGuard::SetUsableWhileBusy(FormUpdatePricesProgressDlg);
     QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     // The portfolio book converts into the current portfolio's currency.
@@ -83,11 +88,24 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     });
     PageControl1Change(TMainPage::Positions);
     statusBar();
+
+    // Keys and clicks that would re-enter work waiting in a nested event loop are refused; closing
+    // stays possible and is held until the work has ended (closeEvent).
+    new TBusyInputGuard(this);
+    FileExit1->setProperty("usableWhileBusy", true);
+    FCloseRetry.setInterval(100);
+    connect(&FCloseRetry, &QTimer::timeout, this, [this] { close(); });
+    connect(&WorkState(), &TWorkState::Idle, this, [this] {
+        if (FClosePending)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
 }
 
 TFormKivoPorfolioMain::~TFormKivoPorfolioMain()
 {
     qDeleteAll(FModels);
+    // A stop asked for by a close that never came to pass (the window goes without it) ends here.
+    WorkState().Reset();
 }
 
 void TFormKivoPorfolioMain::BindCommands()
@@ -151,12 +169,18 @@ void TFormKivoPorfolioMain::showEvent(QShowEvent *AEvent)
 
 void TFormKivoPorfolioMain::FormShow()
 {
-    BackupDatabase();
-    BindDataSources();
-    OpenDatabase();
-    RestoreState();
-    LoadQuoteBooks();
-    UpdateTotalsOrReportRates();
+    // A close asked for meanwhile ends the start-up between its steps.
+    const auto step = [](const std::function<void()> &AStep) {
+        if (WorkState().StopRequested())
+            throw EAbort();
+        AStep();
+    };
+    step([] { BackupDatabase(); });
+    step([this] { BindDataSources(); });
+    step([this] { OpenDatabase(); });
+    step([this] { RestoreState(); });
+    step([this] { LoadQuoteBooks(); });
+    step([this] { UpdateTotalsOrReportRates(); });
 }
 
 void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
@@ -254,13 +278,33 @@ void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
 
 void TFormKivoPorfolioMain::closeEvent(QCloseEvent *AEvent)
 {
+    // Work waiting in a nested event loop (start-up fetching rates, a command, a dialog) is asked to
+    // stop and the close follows once it has ended: closing under it would leave it running on a
+    // window that is gone.
+    if (WorkState().Busy() || QApplication::activeModalWidget()) {
+        AEvent->ignore();
+        if (!FClosePending) {
+            FClosePending = true;
+            statusBar()->showMessage(QStringLiteral("Closing..."));
+            WorkState().RequestStop();
+            FCloseRetry.start();
+        }
+        // Open dialogs and questions are answered with Cancel; later ones as they appear.
+        RejectModalWindows();
+        return;
+    }
+    FCloseRetry.stop();
+    FClosePending = false;
     FormCloseQuery();
+    WorkState().Reset();
     AEvent->accept();
 }
 
 bool TFormKivoPorfolioMain::FormCloseQuery()
 {
     try {
+        // A start-up step that failed may have left the settings closed.
+        OpenSettings();
         WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
     } catch (const Exception &e) {
         Messages().ShowMessage(e.Message());
