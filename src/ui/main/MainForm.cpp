@@ -95,10 +95,14 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     new TBusyInputGuard(this);
     FileExit1->setProperty("usableWhileBusy", true);
     FCloseRetry.setInterval(100);
-    connect(&FCloseRetry, &QTimer::timeout, this, [this] { close(); });
-    connect(&WorkState(), &TWorkState::Idle, this, [this] {
+    const auto closeIfPending = [this] {
         if (FClosePending)
-            QTimer::singleShot(0, this, [this] { close(); });
+            close();
+    };
+    connect(&FCloseRetry, &QTimer::timeout, this, closeIfPending);
+    connect(&WorkState(), &TWorkState::Idle, this, [this, closeIfPending] {
+        if (FClosePending)
+            QTimer::singleShot(0, this, closeIfPending);
     });
 }
 
