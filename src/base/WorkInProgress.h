@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
 
+template <bool AWait>
+class TWorkEntry;
+
 // Everything runs on one thread, so a key, a click or a close request can only arrive while work
 // waits in a nested event loop: a request waiting for its reply, a pause between requests, a modal
 // dialog. TWorkState tells the window what is on the stack, so that it refuses input that would
@@ -35,8 +38,8 @@ signals:
     void Idle();
 
 private:
-    friend class TWorkScope;
-    friend class TWaitScope;
+    template <bool>
+    friend class TWorkEntry;
     void Enter(bool AWait);
     void Leave(bool AWait);
 
@@ -47,22 +50,16 @@ private:
 
 inline TWorkState &WorkState() { return TWorkState::Instance(); }
 
-// A unit of work (start-up, a command) for as long as it exists.
-class TWorkScope
+// A unit of work (start-up, a command), or with AWait work waiting in a nested event loop for
+// something outside (a reply, a timer), for as long as it exists.
+template <bool AWait>
+class TWorkEntry
 {
 public:
-    TWorkScope() { WorkState().Enter(false); }
-    ~TWorkScope() { WorkState().Leave(false); }
-    TWorkScope(const TWorkScope &) = delete;
-    TWorkScope &operator=(const TWorkScope &) = delete;
+    TWorkEntry() { WorkState().Enter(AWait); }
+    ~TWorkEntry() { WorkState().Leave(AWait); }
+    TWorkEntry(const TWorkEntry &) = delete;
+    TWorkEntry &operator=(const TWorkEntry &) = delete;
 };
-
-// Work waiting in a nested event loop for something outside (a reply, a timer).
-class TWaitScope
-{
-public:
-    TWaitScope() { WorkState().Enter(true); }
-    ~TWaitScope() { WorkState().Leave(true); }
-    TWaitScope(const TWaitScope &) = delete;
-    TWaitScope &operator=(const TWaitScope &) = delete;
-};
+using TWorkScope = TWorkEntry<false>;
+using TWaitScope = TWorkEntry<true>;

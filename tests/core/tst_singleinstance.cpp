@@ -64,6 +64,16 @@ class TestSingleInstance : public QObject
         return QString::fromLocal8Bit(out).section(QLatin1Char('\n'), 0, 0).trimmed();
     }
 
+    // A later start hands over to AInstance, which shows itself.
+    void ExpectHandOverTo(TSingleInstance &AInstance)
+    {
+        QSignalSpy shown(&AInstance, &TSingleInstance::ShowRequested);
+        auto later = StartProbe(10000, 0);
+        QCOMPARE(RoleOf(*later), QStringLiteral("handed-over"));
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(Finished(*later));
+        QCOMPARE(later->exitCode(), 0);
+    }
     static bool Finished(QProcess &AProbe)
     {
         return AProbe.state() == QProcess::NotRunning || AProbe.waitForFinished(30000);
@@ -85,12 +95,7 @@ private slots:
     {
         TSingleInstance first(FKey);
         QCOMPARE(first.Start(), TSingleInstance::TRole::Running);
-        QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
-        auto second = StartProbe(10000, 0);
-        QCOMPARE(RoleOf(*second), QStringLiteral("handed-over"));
-        QCOMPARE(shown.count(), 1);
-        QVERIFY(Finished(*second));
-        QCOMPARE(second->exitCode(), 0);
+        ExpectHandOverTo(first);
     }
 
     // The running instance does not answer (this process does not run its event loop while it
@@ -105,10 +110,7 @@ private slots:
         // Starting anyway takes the name over: later starts reach the new instance.
         TSingleInstance anyway(FKey);
         QVERIFY(anyway.StartAnyway());
-        QSignalSpy shownAnyway(&anyway, &TSingleInstance::ShowRequested);
-        auto third = StartProbe(10000, 0);
-        QCOMPARE(RoleOf(*third), QStringLiteral("handed-over"));
-        QCOMPARE(shownAnyway.count(), 1);
+        ExpectHandOverTo(anyway);
     }
 
     void afterAKillTheNextStartRuns()
@@ -122,10 +124,7 @@ private slots:
         TSingleInstance next(FKey);
         QCOMPARE(next.Start(), TSingleInstance::TRole::Running);
         QVERIFY(next.Listening());
-        QSignalSpy shown(&next, &TSingleInstance::ShowRequested);
-        auto later = StartProbe(10000, 0);
-        QCOMPARE(RoleOf(*later), QStringLiteral("handed-over"));
-        QCOMPARE(shown.count(), 1);
+        ExpectHandOverTo(next);
     }
 
     void twoStartsAtTheSameMomentLeaveOneRunning()
