@@ -3,9 +3,9 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/base/UiHelpers.h"
 
-std::unique_ptr<TFormKivoPorfolioMain> NewMainWindow(TDataModulePortfolo &AModule)
+std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule)
 {
-    auto form = std::make_unique<TFormKivoPorfolioMain>(AModule);
+    auto form = std::make_unique<TMainWindow>(AModule);
     InstallCurrencyConversions(form->QuoteGrabber->CurrencyConverter());
     SetMainFormWidget(form.get());
     return form;
@@ -27,7 +27,7 @@ QString TMainWindowTest::StoredSetting(const QString &ASection, const QString &A
     return parts[0] == QLatin1String("0") ? QStringLiteral("<none>") : parts[1];
 }
 
-std::unique_ptr<TFormKivoPorfolioMain> TMainWindowTest::Show(const std::function<void(TFormKivoPorfolioMain &)> &ABeforeShow)
+std::unique_ptr<TMainWindow> TMainWindowTest::Show(const std::function<void(TMainWindow &)> &ABeforeShow)
 {
     FDb->Module().FDConnection1->Close();
     auto form = NewMainWindow(FDb->Module());

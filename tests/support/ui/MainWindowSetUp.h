@@ -8,7 +8,7 @@
 // The main window on AModule, put together as the program's composition root puts it: the
 // accounting rules convert currencies with its positions' quote book and one-off dialogs belong
 // to it. The options dialog is left to the test (CreateFormOptions), as its questions need answers.
-std::unique_ptr<TFormKivoPorfolioMain> NewMainWindow(TDataModulePortfolo &AModule);
+std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule);
 
 // A test program of the main window on the test database FDb (made by the test, usually in init()).
 class TMainWindowTest : public QObject
@@ -23,5 +23,5 @@ protected:
     // The stored value of a settings row; "<none>" when there is no row.
     QString StoredSetting(const QString &ASection, const QString &AItem);
     // A new main window, started up on FDb by showing it; ABeforeShow finishes it first.
-    std::unique_ptr<TFormKivoPorfolioMain> Show(const std::function<void(TFormKivoPorfolioMain &)> &ABeforeShow = {});
+    std::unique_ptr<TMainWindow> Show(const std::function<void(TMainWindow &)> &ABeforeShow = {});
 };
