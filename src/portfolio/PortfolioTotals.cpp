@@ -1,11 +1,13 @@
 #include "PortfolioTotals.h"
+#include "PortfolioSnapshots.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
 #include "options/ViewFilter.h"
 #include <QScopeGuard>
 
-TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter,
+                                       const QString &ALocalCurrencyCode, const QDate &ASnapshotDay)
 {
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
@@ -63,6 +65,7 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
         totals.RealisedGain += localRealised;
         totals.Cash += localCash;
     }
+    WritePortfolioSnapshots(*AModule.FDConnection1, ASnapshotDay, ALocalCurrencyCode);
     return totals;
 }
 

@@ -21,4 +21,5 @@ struct TMainContext
     std::function<void()> UpdateTotals;          // the totals pass, footer included
     std::function<QString()> LocalCurrencyCode;
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
+    std::function<void()> ViewsChanged;          // the options changed what the figures show (view filter, currency)
 };
