@@ -2,8 +2,11 @@
 #include "TestDatabase.h"
 #include "ui/main/MainForm.h"
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
+
+class TFakeHttpServer;
 
 // The main window on AModule, put together as the program's composition root puts it: the
 // accounting rules convert currencies with its positions' quote book and one-off dialogs belong
@@ -25,3 +28,8 @@ protected:
     // A new main window, started up on FDb by showing it; ABeforeShow finishes it first.
     std::unique_ptr<TMainWindow> Show(const std::function<void(TMainWindow &)> &ABeforeShow = {});
 };
+
+// Settings under which a main window starts without reaching outside: the rate service is ARates
+// (answering for GBP), the index and quote pages are ANowhere (where nothing listens), and the
+// local currency is GBP.
+void UseStandInServices(TTestDatabase &ADb, TFakeHttpServer &ARates, const QString &ANowhere);
