@@ -197,3 +197,6 @@ private:
     bool FClosePending = false;
     QTimer FCloseRetry;
 };
+
+// The main window by what it is; the class keeps its specified name.
+using TMainWindow = TFormKivoPorfolioMain;
