@@ -1,10 +1,8 @@
 #include "PriceWriteBack.h"
 #include "QuoteGrabberBase.h"
-#include "store/Connection.h"
 #include "store/DataModule.h"
-#include "base/Errors.h"
 #include "options/ViewFilter.h"
-#include <functional>
+#include <QScopeGuard>
 
 namespace {
 int CurrentViewFilter(const TTableCursor &APositions)
@@ -23,22 +21,6 @@ void WriteRow(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObse
     if (AObserver)
         AObserver->AfterWrite(row);
 }
-
-// Runs AWalk in one database transaction that is committed whatever happens (rows written before an
-// error stay written), then AFinish; an error is raised again after both.
-void CommitWhateverHappens(TConnection *AConnection, const std::function<void()> &AWalk, const std::function<void()> &AFinish)
-{
-    TTransactionGuard transaction(AConnection);
-    try {
-        AWalk();
-    } catch (...) {
-        transaction.Commit();
-        AFinish();
-        throw;
-    }
-    transaction.Commit();
-    AFinish();
-}
 } // namespace
 
 void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
@@ -47,40 +29,23 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     TTableCursor &positions = *m.FDTablePOSITIONS;
 
-    int portfolioId = -1;
-    QString symbol;
-    try {
-        portfolioId = portfolios.FieldByName(QStringLiteral("ID")).AsInteger();
-        symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
-    } catch (const Exception &) {
-        portfolioId = -1;
-        symbol.clear();
-    }
-    if (portfolios.IsEmpty())
-        portfolioId = -1;
-    const int viewFilter = CurrentViewFilter(positions);
-
-    // Whatever happens in the walk: commit what was written, then put the view back.
-    auto finish = [&] {
-        portfolios.EnableControls();
-        positions.EnableControls();
-        SetPositionFilter(viewFilter);
-        if (portfolioId >= 0 && portfolios.Locate(QStringLiteral("ID"), portfolioId) && !symbol.isEmpty())
-            positions.Locate(QStringLiteral("SYMBOL_"), symbol);
+    // Whatever happens in the walk, what was written is committed, then the grids refresh, the
+    // view filter comes back and the current portfolio and position with it.
+    const auto slower = qScopeGuard([&AQuoteGrabber] {
         if (AQuoteGrabber.AfterPageLoadInterval() > 1000)
             AQuoteGrabber.SetAfterPageLoadInterval(AQuoteGrabber.AfterPageLoadInterval() - 500);
-    };
-
-    SetPositionFilter(0);
-    portfolios.DisableControls();
-    positions.DisableControls();
-    CommitWhateverHappens(m.FDConnection1, [&] {
-        if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
-            portfolios.Post();
-        for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
-            for (positions.First(); !positions.Eof(); positions.Next())
-                WriteRow(AQuoteGrabber, PricesOnly, AObserver);
-    }, finish);
+    });
+    TCurrentRowKept position(positions, ColumnNames::SYMBOL_);
+    TCurrentRowKept portfolio(portfolios, ColumnNames::ID);
+    TAllPositionsGuard allPositions(CurrentViewFilter(positions));
+    TControlsDisabled quiet{ &portfolios, &positions };
+    TTransactionGuard transaction(m.FDConnection1);
+    const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
+    if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
+        portfolios.Post();
+    for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
+        for (positions.First(); !positions.Eof(); positions.Next())
+            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
 }
 
 void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
@@ -88,17 +53,12 @@ void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     TTableCursor &watchList = *AQuoteGrabber.DataSet();
     // Notes typed into the memo belong to the row they were typed for.
     watchList.CheckBrowseMode();
-    const QString symbol = watchList.IsEmpty() ? QString() : watchList.FieldByName(QStringLiteral("SYMBOL_")).AsString();
-    watchList.DisableControls();
-    auto finish = [&] {
-        watchList.EnableControls();
-        if (!symbol.isEmpty())
-            watchList.Locate(QStringLiteral("SYMBOL_"), symbol);
-    };
-    CommitWhateverHappens(watchList.Connection(), [&] {
-        for (watchList.First(); !watchList.Eof(); watchList.Next())
-            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
-    }, finish);
+    TCurrentRowKept item(watchList, ColumnNames::SYMBOL_);
+    TControlsDisabled quiet{ &watchList };
+    TTransactionGuard transaction(watchList.Connection());
+    const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
+    for (watchList.First(); !watchList.Eof(); watchList.Next())
+        WriteRow(AQuoteGrabber, PricesOnly, AObserver);
 }
 
 bool UpdateWatchListPrices(TQuoteGrabberBase &AQuoteGrabber, TPriceWriteObserver *AObserver)

@@ -77,6 +77,9 @@ public:
 
     TTableCursor *DataSet() const { return FDataset; }
     TQuoteGrabberBase *QuoteGrabber() const { return FQuoteGrabber; }
+    // The currency money figures of the current row are kept in: its portfolio's when the bound
+    // cursor follows the portfolios, otherwise PortfolioCurrencyCode.
+    QString RowPortfolioCurrencyCode() const;
 
     TInvestmentType InvestmentType = itUnknown;
     QString SecurityName;

@@ -1,4 +1,5 @@
 #include "QuotePageText.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include <QEventLoop>
 #include <QPointer>
@@ -26,8 +27,11 @@ QString QuotePageBody(QWebEngineView *AWebView)
                                         guard->quit();
                                     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!answered)
+    QObject::connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
+    if (!answered && !WorkState().StopRequested()) {
+        const TWaitScope waiting;
         loop.exec();
+    }
     if (!answered || body.isNull() || !body.canConvert<QString>())
         return QString();
     return body.toString();
