@@ -1,5 +1,6 @@
 #include "Preferences.h"
 #include "ViewFilter.h"
+#include "store/MakerSite.h"
 #include "store/Settings.h"
 
 using namespace SettingNames;
@@ -84,12 +85,13 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
     WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
 
+    WriteSettingBool(Settings, SettingNames::TargetAlerts, AChoice.TargetAlerts);
+
     if (AChoice.NewsLinksChanged)
         WriteSettingSection(NewsLinks, StripNewsLinkSchemes(AChoice.NewsLinks));
 }
 
 QString CurrencyHelpAddress()
 {
-    const QString site = ServiceAddress(MakerSite);
-    return site.isEmpty() ? QString() : site + QStringLiteral("/wiki/Currency");
+    return MakerPageAddress(TMakerPage::CurrencyHelp);
 }

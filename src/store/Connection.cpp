@@ -85,6 +85,7 @@ void TConnection::Open()
         RaiseSqlError(context, error);
     }
     FColumns.clear();
+    emit Opened();
 }
 
 void TConnection::Close()
@@ -203,27 +204,4 @@ void TConnection::RegisterCursor(TTableCursor *ACursor)
 void TConnection::UnregisterCursor(TTableCursor *ACursor)
 {
     FCursors.removeAll(ACursor);
-}
-
-TTransactionGuard::TTransactionGuard(TConnection *AConnection)
-    : FConnection(AConnection)
-{
-    if (!FConnection->InTransaction()) {
-        FConnection->StartTransaction();
-        FOwner = true;
-    }
-}
-
-TTransactionGuard::~TTransactionGuard()
-{
-    if (FOwner && !FDone)
-        FConnection->Rollback();
-}
-
-void TTransactionGuard::Commit()
-{
-    if (FOwner && !FDone) {
-        FDone = true;
-        FConnection->Commit();
-    }
 }

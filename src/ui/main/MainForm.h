@@ -6,6 +6,7 @@
 #include "options/Preferences.h"
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;
@@ -20,8 +21,15 @@ class QWebEngineView;
 class TCursorModel;
 class TDataModulePortfolo;
 class TDBGridCellPainter;
+class TFormHelp;
 class TFormUpdatePricesProgressDlg;
+class TFormAddURL;
+class TFormTargetNotice;
+class TFormWebDataSearch;
 class TFrameCash;
+class TFrameWatchList;
+class TFrameCharts;
+class TFrameNews;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -63,11 +71,19 @@ public:
     // What the command groups may use of the window.
     const TMainContext &Context() const { return FContext; }
 
+    // The help window on APage, made on first use and kept for the run.
+    void ShowHelpPage(const QString &APage);
+    TFormHelp *FormHelp() const { return FFormHelp; }
+
     // The two quote books, positions and watch list, made with the window.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
     // The progress window of both books' update runs.
     TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
+    // The symbol search of both books, the research-link dialog and the notice of targets reached.
+    TFormWebDataSearch *FormWebDataSearch = nullptr;
+    TFormAddURL *FormAddURL = nullptr;
+    TFormTargetNotice *FormTargetNotice = nullptr;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -85,6 +101,9 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateWatchListFrame();
+    void CreateNewsFrame();
+    void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
     QTableView *MakeGrid(const QString &AName, QMenu *APopup);
@@ -99,6 +118,8 @@ private:
     void UpdateTotalsOrReportRates();
     int ShowNagForm();
     void ShowOptionsOnCurrencyPage();
+    void StartUpdateCheckInBackground();
+    void ShowStatusLine(const QString &AText);
     bool FormCloseQuery();
 
     // Totals
@@ -127,8 +148,13 @@ public:
     QWidget *TabSheetCash = nullptr;
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
+    QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    // The watch-list view, made when its tab is first shown.
+    TFrameWatchList *FrameWatchList = nullptr;
+    TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
+    TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;
@@ -168,7 +194,10 @@ public:
 private:
     TDataModulePortfolo &FDataModule;
     TMainContext FContext;
+    // The export dialog on a page (cash view, watch list).
+    std::function<void(int)> FShowReports;
     TDBGridCellPainter *FCellPainter = nullptr;
+    TFormHelp *FFormHelp = nullptr;
     QList<TCursorModel *> FModels;
     QString FStockGraphSymbol;
     QString FLocalCurrencyCode;
@@ -177,4 +206,10 @@ private:
     TMainPage FCurrentPage = TMainPage::Positions;
     bool FShown = false;
     bool FLoadingNotes = false;
+    // A close asked for while work was on the stack, honoured when it has ended.
+    bool FClosePending = false;
+    QTimer FCloseRetry;
 };
+
+// The main window by what it is; the class keeps its specified name.
+using TMainWindow = TFormKivoPorfolioMain;

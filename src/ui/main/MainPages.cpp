@@ -4,6 +4,11 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/WebViews.h"
+#include "ui/marketdata/WatchListFrame.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,30 +25,11 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Building the main window: menus, tool bar, pages and their components.
 
 namespace {
-
-// Pages report script errors to the console; the user never sees them.
-class TQuietWebPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
-{
-    auto *view = new QWebEngineView(AParent);
-    view->setObjectName(AName);
-    view->setPage(new TQuietWebPage(view));
-    return view;
-}
 
 // Adds AItems to AMenu; nullptr is a separator.
 void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
@@ -113,7 +99,9 @@ void TFormKivoPorfolioMain::CreatePages()
     TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
     TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
     TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    TabSheetCharts = AddViewPage(TMainPage::Charts, QStringLiteral("TabSheetCharts"), QStringLiteral("Charts"));
     CreateCashFrame();
+    CreateChartsFrame();
     FillMarketIndexList();
 }
 
@@ -127,12 +115,55 @@ QWidget *TFormKivoPorfolioMain::AddViewPage(TMainPage APage, const QString &ANam
     return page;
 }
 
+void TFormKivoPorfolioMain::CreateWatchListFrame()
+{
+    TWatchListContext context;
+    context.WatchListGrabber = WatchListGrabber;
+    context.CellPainter = FCellPainter;
+    context.LinkDialog = FormAddURL;
+    context.TargetsReached = FContext.TargetsReached;
+    context.ShowReports = FShowReports;
+    // The positions' run shares the progress window; a restore would reopen the list under the run.
+    context.RunConflicts = { ActionUpdatePrices, ActionUpdatePositionPrice, ActionRestoreData };
+    FrameWatchList = new TFrameWatchList(context, TabSheetWatch);
+    FrameWatchList->setMinimumSize(1, 1);
+    TabSheetWatch->layout()->addWidget(FrameWatchList);
+    FrameWatchList->InitialiseFrame();
+    SetCommandAvailable(FrameWatchList->ActionUpdateWatchPrices, true);
+    BindWatchListMenuItems(FrameWatchList->ActionAddWatchItem, FrameWatchList->ActionDeleteWatchItem,
+                           FrameWatchList->ActionUpdateWatchPrices);
+}
+
 void TFormKivoPorfolioMain::CreateCashFrame()
 {
     // The grids are bound when the data module opens (BindDataSources).
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
+}
+
+void TFormKivoPorfolioMain::CreateChartsFrame()
+{
+    TChartsContext context;
+    context.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    context.ToLocal = [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); };
+    context.ViewFilter = [] { return ::Preferences().ViewFilter; };
+    // The charts draw when their tab is first shown and again after every totals pass.
+    FrameCharts = new TFrameCharts(FDataModule, context, TabSheetCharts);
+    FrameCharts->setMinimumSize(1, 1);
+    TabSheetCharts->layout()->addWidget(FrameCharts);
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
@@ -278,6 +309,10 @@ QWidget *TFormKivoPorfolioMain::CreateInformationPage()
     linksBar->addWidget(tools, 1);
     leftLayout->addLayout(linksBar);
     DBGridURLs = MakeGrid(QStringLiteral("DBGridURLs"), PopupMenuPositionURLs);
+    // One column of descriptions, no title row; a double-click opens the link.
+    DBGridURLs->horizontalHeader()->setVisible(false);
+    DBGridURLs->horizontalHeader()->setStretchLastSection(true);
+    DBGridURLs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     leftLayout->addWidget(DBGridURLs, 1);
     layout->addWidget(left, 1);
 
@@ -378,6 +413,10 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::WatchList && FrameWatchList)
+        FrameWatchList->StopWebView();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -396,6 +435,14 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
         break;
+    case TMainPage::WatchList:
+        if (!FrameWatchList)
+            CreateWatchListFrame();
+        break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
+        break;
     default:
         break;
     }
@@ -413,7 +460,7 @@ void TFormKivoPorfolioMain::ShowPositionQuotePage()
     TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
     if (!positions.Active() || positions.IsEmpty())
         return;
-    const QString symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = positions.FieldByName(ColumnNames::SYMBOL_).AsString();
     if (symbol == FStockGraphSymbol)
         return;
     FStockGraphSymbol = symbol;
@@ -449,7 +496,7 @@ void TFormKivoPorfolioMain::DBMemoNotesLoad()
     if (positions.State() == TDataSetState::Edit && DBMemoNotes->hasFocus())
         return;   // the user's own typing
     const QString notes = positions.Active() && !positions.IsEmpty()
-        ? positions.FieldByName(QStringLiteral("NOTES")).AsString() : QString();
+        ? positions.FieldByName(ColumnNames::NOTES).AsString() : QString();
     DBMemoNotes->setReadOnly(!positions.Active() || positions.IsEmpty());
     if (DBMemoNotes->toPlainText() == notes)
         return;
@@ -468,7 +515,7 @@ void TFormKivoPorfolioMain::DBMemoNotesChange()
             return;
         if (positions.State() == TDataSetState::Browse)
             positions.Edit();
-        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(DBMemoNotes->toPlainText());
+        positions.FieldByName(ColumnNames::NOTES).SetAsString(DBMemoNotes->toPlainText());
     });
 }
 
