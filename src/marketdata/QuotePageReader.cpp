@@ -1,6 +1,7 @@
 #include "QuoteGrabberBase.h"
 #include "base/NumberFormat.h"
 #include <QLocale>
+#include <cmath>
 
 // The quote page carries its data as JSON inside a script; it is read by plain text search, values
 // taken exactly as they stand in the page.
@@ -201,5 +202,9 @@ void TQuoteGrabberBase::ReadQuoteSummary(TStockQuote *AQuote, const QString &ATa
     v = Number(AHead, QStringLiteral("\"regularMarketVolume\""));
     if (v != 0)
         q.Volume = v;
+    // A figure the position's columns cannot hold would fail the whole write-back: it counts as no value.
+    for (double *figure : { &q.Price, &q.Change, &q.Volume, &q.PE, &q.FwdPE, &q.PBook, &q.EPS, &q.FwdEPS, &q.DivYield, &q.MkCap })
+        if (!std::isfinite(*figure) || std::fabs(*figure) >= 1e11)
+            *figure = 0;
     q.UpdateSuccess = true;
 }

@@ -149,6 +149,21 @@ private slots:
         QCOMPARE(q->PortfolioSymbol, QStringLiteral("VOD"));
     }
 
+    void figuresBeyondTheColumnsCountAsNoValue()
+    {
+        // Found by fuzzing: one such figure used to fail the write-back of every quote.
+        QString head, tail;
+        TQuoteGrabberBase::SplitQuotePageText(QString(Page).replace("\"raw\":72.5", "\"raw\":440000000000000000")
+                                                  .replace("\"raw\":152000000000", "\"raw\":" + QString(30, '9')),
+                                              head, tail);
+        TQuoteGrabber book;
+        TStockQuote *q = book.QuoteAdd("VOD", itEquity, "GBP");
+        TQuoteGrabberBase::ReadQuoteSummary(q, tail, head);
+        QCOMPARE(q->Price, 0.0);
+        QCOMPARE(q->MkCap, 0.0);
+        QCOMPARE(q->FwdPE, 9.5);
+    }
+
     void pageWithoutQuoteData()
     {
         QString head, tail;
