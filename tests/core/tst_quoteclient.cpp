@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "RecordingProgress.h"
 #include "TestDatabase.h"
 #include "marketdata/HttpClient.h"
 #include "marketdata/QuoteGrabber.h"
@@ -6,16 +7,6 @@
 #include <QtTest>
 
 namespace {
-class TLog : public TPricesProgress
-{
-public:
-    QStringList Lines;
-    void StartRun(int) override {}
-    void AddLogLine(const QString &ALine) override { Lines << ALine; }
-    void StepIt() override {}
-    bool Aborted() const override { return false; }
-    void FinishRun() override {}
-};
 
 const QByteArray LondonReply = R"({"optionChain":{"result":[{"underlyingSymbol":"VOD.L","expirationDates":[],
   "quote":{"language":"en-US","quoteType":"EQUITY","currency":"GBp","longName":"Vodafone Group Public Limited Company",
@@ -39,7 +30,7 @@ class TestQuoteClient : public QObject
     TFakeHttpServer *FPrimary = nullptr;
     TFakeHttpServer *FFallback = nullptr;
     TQuoteGrabber *FBook = nullptr;
-    TLog FLog;
+    TRecordingProgress FLog;
 
     TStockQuote *Quote(const QString &ASymbol, const QString &ACurrency = "GBP")
     {

@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "RecordingProgress.h"
 #include "TestDatabase.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/PriceWriteBack.h"
@@ -8,21 +9,6 @@
 #include <QtTest>
 
 namespace {
-class TRecordingProgress : public TPricesProgress
-{
-public:
-    int Started = -1;
-    int Steps = 0;
-    int Finished = 0;
-    bool Stop = false;
-    QStringList Lines;
-    void StartRun(int ACount) override { Started = ACount; Steps = 0; Lines.clear(); }
-    void AddLogLine(const QString &ALine) override { Lines << ALine; }
-    void StepIt() override { ++Steps; }
-    bool Aborted() const override { return Stop; }
-    void FinishRun() override { ++Finished; }
-};
-
 QByteArray Reply(const QString &ACurrency, double APrice)
 {
     return QStringLiteral(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"N","currency":"%1",)"

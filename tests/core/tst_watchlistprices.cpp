@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "RecordingProgress.h"
 #include "TestDatabase.h"
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabber.h"
@@ -7,17 +8,6 @@
 #include <QtTest>
 
 namespace {
-class TStoppingProgress : public TPricesProgress
-{
-public:
-    bool Stop = false;
-    void StartRun(int) override {}
-    void AddLogLine(const QString &) override {}
-    void StepIt() override {}
-    bool Aborted() const override { return Stop; }
-    void FinishRun() override {}
-};
-
 QByteArray Reply(double APrice, double AChange)
 {
     return QStringLiteral(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"N","currency":"GBp",)"
@@ -35,7 +25,7 @@ class TestWatchListPrices : public QObject
     TDataModulePortfolo *M = nullptr;
     std::unique_ptr<TFakeHttpServer> FService;
     std::unique_ptr<TQuoteGrabber> FBook;
-    TStoppingProgress FProgress;
+    TRecordingProgress FProgress;
 
     QVariant Stored(const QString &AColumn, const QString &ASymbol)
     {

@@ -4,6 +4,7 @@
 // be stored) or says clearly what was wrong, changing nothing.
 #include "FakeHttpServer.h"
 #include "Fuzz.h"
+#include "RecordingProgress.h"
 #include "TestDatabase.h"
 #include "accounting/CurrencyRules.h"
 #include "base/Errors.h"
@@ -18,17 +19,6 @@
 #include <cmath>
 
 namespace {
-
-class TLog : public TPricesProgress
-{
-public:
-    QStringList Lines;
-    void StartRun(int) override {}
-    void AddLogLine(const QString &ALine) override { Lines << ALine; }
-    void StepIt() override {}
-    bool Aborted() const override { return false; }
-    void FinishRun() override {}
-};
 
 QList<QByteArray> Tokens(std::initializer_list<const char *> ATokens)
 {
@@ -145,7 +135,7 @@ private slots:
     {
         TFuzzer fuzzer(QStringLiteral("quote-reply"), KJsonTokens);
         TQuoteGrabber book;
-        TLog log;
+        TRecordingProgress log;
         book.SetDataSet(M().FDTablePOSITIONS);
         book.SetPricesProgressDlg(&log);
         book.SetRequestTimeout(10000);
