@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include <QtTest>
+#include <unistd.h>
 
 // The database that scripts/create-database makes has exactly the tables, columns, generators,
 // trigger and key the program defines.
@@ -50,6 +51,8 @@ private slots:
                              "WHERE RDB$CONSTRAINT_NAME = 'PK_POSITIONS'").toString(),
                  QStringLiteral("POSITIONS:PRIMARY KEY"));
         QCOMPARE(FDb->Scalar("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE").toString(), QStringLiteral("UTF8"));
+        // A kill during a page write larger than a memory page once tore a page and corrupted the file.
+        QVERIFY(FDb->Scalar("SELECT MON$PAGE_SIZE FROM MON$DATABASE").toInt() <= sysconf(_SC_PAGESIZE));
         QVERIFY(FDb->Scalar("SELECT COUNT(*) FROM EXCHANGES").toInt() >= 20);
         QCOMPARE(FDb->Scalar("SELECT TRADINGVIEW FROM EXCHANGES WHERE YAHOO = 'L'").toString(), QStringLiteral("LSE"));
     }
