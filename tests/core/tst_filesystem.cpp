@@ -211,7 +211,7 @@ private slots:
     {
         QFETCH(bool, fullDisk);
         const QByteArray database = Read(FDb->DatabasePath());
-        QVERIFY(database.size() > 1500000);
+        QVERIFY(database.size() > 1000000);
         std::unique_ptr<TSmallDisk> disk;
         std::unique_ptr<TFileSizeLimit> limit;
         const QString savedFolder = DataFolder;
@@ -226,7 +226,7 @@ private slots:
         }
         ThreeCopies();
         if (!fullDisk)
-            limit = std::make_unique<TFileSizeLimit>(1500000);
+            limit = std::make_unique<TFileSizeLimit>(rlim_t(database.size() / 2));
         BackupDatabase();
         limit.reset();
         QCOMPARE(FMessages->Shown.size(), 1);
