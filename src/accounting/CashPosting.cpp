@@ -1,8 +1,9 @@
 #include "CashPosting.h"
 #include "PostingRows.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
+#include "PositionRules.h"
 
 using namespace PostingRows;
 
@@ -82,7 +83,7 @@ void PostDividend(const TDividendEntry &AEntry)
         t.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(AEntry.ReinvestedShares);
         t.FieldByName(QStringLiteral("HOLDING_COST")).SetAsMoney(AEntry.Net);
         t.Post();
-        m.RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(m);
     } else {
         const TMoney balance = cash + AEntry.Net;
         InsertCash(portfolioId, AEntry.Date, AEntry.Kind + QLatin1Char(' ') + symbol + QLatin1Char(' ') + name,

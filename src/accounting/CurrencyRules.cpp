@@ -1,5 +1,6 @@
 #include "CurrencyRules.h"
 #include "marketdata/CurrencyConverter.h"
+#include <QPointer>
 
 namespace {
 TCurrencyConversions GConversions;
@@ -8,6 +9,20 @@ TCurrencyConversions GConversions;
 void SetCurrencyConversions(const TCurrencyConversions &AConversions)
 {
     GConversions = AConversions;
+}
+
+void InstallCurrencyConversions(TCurrencyConverter *AConverter)
+{
+    QPointer<TCurrencyConverter> converter = AConverter;
+    TCurrencyConversions conversions;
+    conversions.ToPortfolioCurrency = [converter](const QString &ABase, const QString &ACode, TMoney AValue) {
+        return converter ? converter->ToPortfolioCurrency(ABase, ACode, AValue) : PenceConvertValue(ACode, AValue);
+    };
+    conversions.ToCurrencyPrice = [converter](const QString &ABase, const QString &ACode, TMoney AValue) {
+        return converter ? converter->ToCurrencyPrice(ABase, ACode, AValue)
+                         : (IsPenceCurrency(ACode) ? AValue * 100.0 : AValue);
+    };
+    SetCurrencyConversions(conversions);
 }
 
 const TCurrencyConversions &CurrencyConversions()

@@ -1,8 +1,8 @@
 #include "PositionMaintenance.h"
 #include "TransactionPosting.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
-#include "store/MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "PostingRows.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
 
 namespace PostingRows {

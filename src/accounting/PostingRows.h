@@ -1,5 +1,5 @@
 #pragma once
-#include "store/Money.h"
+#include "base/Money.h"
 #include <QDate>
 #include <QString>
 

@@ -3,8 +3,9 @@
 #include "LotMatching.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
-#include "store/MessageService.h"
-#include "store/NumberFormat.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
+#include "PositionRules.h"
 #include <QLocale>
 #include <cmath>
 
@@ -102,7 +103,7 @@ void FinishSave()
     ReopenCash();
     m.FDTableTRANSACTIONS->Close();
     m.FDTableTRANSACTIONS->Open();
-    m.RecalculatePositionTransactionTotals();
+    RecalculatePositionTransactionTotals(m);
 }
 
 } // namespace
@@ -290,7 +291,7 @@ bool DeleteTransaction()
     {
         TTransactionGuard guard(m.FDConnection1);
         rows.Delete();
-        m.RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(m);
         guard.Commit();
     }
     Messages().ShowMessage(QStringLiteral("Transaction deleted. You may need to adjust your cash transactions"));

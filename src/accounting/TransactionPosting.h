@@ -1,6 +1,6 @@
 #pragma once
-#include "store/Errors.h"
-#include "store/Money.h"
+#include "base/Errors.h"
+#include "base/Money.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

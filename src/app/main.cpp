@@ -1,9 +1,15 @@
+#include "accounting/CurrencyRules.h"
+#include "accounting/PositionRules.h"
+#include "base/MessageService.h"
+#include "marketdata/QuoteGrabberBase.h"
 #include "platform/SingleInstance.h"
 #include "store/DataModule.h"
-#include "ui/MainForm.h"
-#include "ui/ImportLogWindow.h"
-#include "ui/MainFormOptions.h"
-#include "ui/MessageBoxes.h"
+#include "store/StartUp.h"
+#include "ui/base/MessageBoxes.h"
+#include "ui/base/UiHelpers.h"
+#include "ui/main/ImportLogWindow.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/MainFormOptions.h"
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
@@ -11,20 +17,11 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 
-int main(int argc, char *argv[])
+namespace {
+
+void SetLook()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KivoPortfolio"));
-
-    // A second start shows the running instance's window and ends.
-    TSingleInstance instance(QStringLiteral("KivoPortfolio"));
-    if (instance.HandOverToRunningInstance())
-        return 0;
-    instance.Listen();
-
     QApplication::setApplicationDisplayName(QStringLiteral("Kivo Investment Portfolio Manager"));
     QApplication::setDesktopFileName(QStringLiteral("kivo-portfolio"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kivo-portfolio.svg")));
@@ -39,19 +36,47 @@ int main(int argc, char *argv[])
         palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
         QApplication::setPalette(palette);
     }
+}
+
+} // namespace
+
+// The composition root: the objects the program shares are built here, in this order, and handed
+// down. The few global accessors that remain (Messages(), DataFolder, DataModulePortfolo,
+// MainFormWidget(), the accounting rules' currency conversions) are set here and nowhere else;
+// the in-memory preferences (Preferences()) are read from the settings once the window has opened
+// the database.
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KivoPortfolio"));
+
+    // A second start shows the running instance's window and ends.
+    TSingleInstance instance(QStringLiteral("KivoPortfolio"));
+    if (instance.HandOverToRunningInstance())
+        return 0;
+    instance.Listen();
+    SetLook();
+
+    // Every question and message box, and the legacy import's log window.
     TWidgetMessages messages;
     SetMessageService(&messages);
     InstallImportLogWindow();
 
-    // The main window first (it sets the data folder), then the data module on that folder.
-    // The data module outlives the window, whose grids show its cursors.
-    std::unique_ptr<TDataModulePortfolo> dataModule;
-    TFormKivoPorfolioMain form;
-    // Seam: the shared progress and symbol search dialogs are created here, before the data module.
-    dataModule = std::make_unique<TDataModulePortfolo>(DataFolder);
-    DataModulePortfolo = dataModule.get();
-    // Seam: the shared reports, help, link and cash-entry dialogs are created here.
+    // The data folder beside the program's folder, and the data module on it with the accounting
+    // rules on its cursors. The data module outlives the window, whose grids show its cursors.
+    DataFolder = DataFolderOf(QCoreApplication::applicationDirPath());
+    TDataModulePortfolo dataModule(DataFolder);
+    DataModulePortfolo = &dataModule;
+    InstallPositionRules(dataModule);
+
+    // The main window with its quote books; the accounting rules convert currencies with the
+    // positions' book, and one-off dialogs belong to the window.
+    TFormKivoPorfolioMain form(dataModule);
+    InstallCurrencyConversions(form.QuoteGrabber->CurrencyConverter());
+    SetMainFormWidget(&form);
     CreateFormOptions(form);
+
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &form, [&form] {
         form.showNormal();
         form.raise();

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>

@@ -2,8 +2,8 @@
 #include "QuoteGrabberBase.h"
 #include "store/Connection.h"
 #include "store/DataModule.h"
-#include "store/Errors.h"
-#include "store/Helpers.h"
+#include "base/Errors.h"
+#include "options/ViewFilter.h"
 
 namespace {
 int CurrentViewFilter(const TTableCursor &APositions)

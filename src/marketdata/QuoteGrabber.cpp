@@ -2,8 +2,8 @@
 #include "CurrencyConverter.h"
 #include "HttpClient.h"
 #include "JsonValues.h"
-#include "store/MessageService.h"
-#include "store/NumberFormat.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
 #include "store/Settings.h"
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "QuoteGrabberBase.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
 #include <QLocale>
 
 // The quote page carries its data as JSON inside a script; it is read by plain text search, values

@@ -1,5 +1,5 @@
 #include "Preferences.h"
-#include "store/Helpers.h"
+#include "ViewFilter.h"
 #include "store/Settings.h"
 
 using namespace SettingNames;
@@ -16,20 +16,6 @@ void RestorePreferences()
     p.CapitalGainMethod = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
     p.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
     p.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
-}
-
-TAllPositionsGuard::TAllPositionsGuard()
-{
-    SetPositionFilter(0);
-}
-
-TAllPositionsGuard::~TAllPositionsGuard()
-{
-    try {
-        SetPositionFilter(Preferences().ViewFilter);
-    } catch (...) {
-        // A failure here must not hide the one that unwound the operation.
-    }
 }
 
 QString PositionsIndexFields(bool AByStockName)

@@ -18,17 +18,6 @@ TPreferences &Preferences();
 // Loads the three choices from the settings (start-up).
 void RestorePreferences();
 
-// Shows every position while alive (view filter 0) and re-applies the chosen view filter at the
-// end, whatever happens in between.
-class TAllPositionsGuard
-{
-public:
-    TAllPositionsGuard();
-    ~TAllPositionsGuard();
-    TAllPositionsGuard(const TAllPositionsGuard &) = delete;
-    TAllPositionsGuard &operator=(const TAllPositionsGuard &) = delete;
-};
-
 // Positions index orders of the "Index of Stock Positions" choice.
 QString PositionsIndexFields(bool AByStockName);
 // True when the stored index order sorts by name (anything but the default order).

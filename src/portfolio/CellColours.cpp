@@ -1,5 +1,5 @@
 #include "CellColours.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/DateUtil.h"
+#include "base/DateUtil.h"
 #include <QString>
 #include <QVariant>
 

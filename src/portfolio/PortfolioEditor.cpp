@@ -1,7 +1,8 @@
 #include "PortfolioEditor.h"
 #include "options/Preferences.h"
 #include "store/DataModule.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
+#include "options/ViewFilter.h"
 #include <QDate>
 #include <QSqlQuery>
 

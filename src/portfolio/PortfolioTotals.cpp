@@ -1,7 +1,8 @@
 #include "PortfolioTotals.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
-#include "store/NumberFormat.h"
+#include "base/NumberFormat.h"
+#include "options/ViewFilter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Backup.h"
 #include "DataModule.h"
-#include "MessageService.h"
+#include "base/MessageService.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Connection.h"
 #include "Cursor.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #include "Cursor.h"
 #include "Connection.h"
-#include "Errors.h"
-#include "NumberFormat.h"
+#include "base/Errors.h"
+#include "base/NumberFormat.h"
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlRecord>

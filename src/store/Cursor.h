@@ -1,6 +1,6 @@
 #pragma once
-#include "DateUtil.h"
-#include "Money.h"
+#include "base/DateUtil.h"
+#include "base/Money.h"
 #include "Schema.h"
 #include <QObject>
 #include <QSqlQuery>

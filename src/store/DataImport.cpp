@@ -1,7 +1,7 @@
 #include "DataImport.h"
 #include "DataModule.h"
-#include "Errors.h"
-#include "MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>

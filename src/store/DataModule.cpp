@@ -1,5 +1,5 @@
 #include "DataModule.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include <QSettings>
 
 QString DataFolder;
@@ -100,11 +100,6 @@ TDataModulePortfolo::TDataModulePortfolo(const QString &ADataFolder, QObject *AP
     DataSourceWATCHLIST = new TDataSource(QStringLiteral("DataSourceWATCHLIST"), this);
     DataSourceWATCHLIST->SetDataSet(FDTableWATCHLIST);
     connect(DataSourcePORTFOLIOS, &TDataSource::DataChange, this, &TDataModulePortfolo::DataSourcePORTFOLIOSDataChange);
-
-    for (TTableCursor *c : { FDTablePORTFOLIOS, FDTableALLPORTFOLIOS, FDTableTmpPORTFOLIOS })
-        c->BeforeDelete = [this](TTableCursor &ADataSet) { FDTablePORTFOLIOSBeforeDelete(ADataSet); };
-    FDTablePOSITIONS->BeforePost = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforePost(ADataSet); };
-    FDTablePOSITIONS->BeforeDelete = [this](TTableCursor &ADataSet) { FDTablePOSITIONSBeforeDelete(ADataSet); };
 
     connect(FDConnection1, &TConnection::TransactionRolledBack, this, [this] {
         // Runs while a failure unwinds; the failure itself is what gets reported.

@@ -64,17 +64,6 @@ public:
     int IdOfPortfolio(const QString &APortfolioName);
     void ListPortfolios(QStringList &AList, bool AExcludeCurrent);
 
-    // Cascading rules of the cursors (accounting).
-    void FDTablePORTFOLIOSBeforeDelete(TTableCursor &ADataSet);
-    void FDTablePOSITIONSBeforePost(TTableCursor &ADataSet);
-    void FDTablePOSITIONSBeforeDelete(TTableCursor &ADataSet);
-
-    // Derived figures (accounting): the current position's totals from its transactions, the
-    // current portfolio's running cash balances; deleting the current position or every sold one.
-    void RecalculatePositionTransactionTotals();
-    void RecalculateCashBalances();
-    void DeletePosition(bool ADeleteAll);
-
     // Re-reads every open cursor, masters first (after a rollback the rows in memory are stale).
     void RefreshOpenCursors();
 
@@ -87,9 +76,12 @@ private:
                              const QString &AUpdateKey, const QString &AGenerator);
 };
 
-// Path of the data folder, ending with a separator; set by the main window before the data module.
+// The program's shared store, for code that does not have it handed down. Both are set once, by
+// the composition root (src/app/main.cpp) before the main window exists, and by the test
+// database in tests.
+// Path of the data folder, ending with a separator.
 extern QString DataFolder;
-// The one data module of the process.
+// The one data module of the process; cleared when it is destroyed.
 extern TDataModulePortfolo *DataModulePortfolo;
 
 // Database password: a per-user setting outside the database, "plumbrook" unless changed.

@@ -1,6 +1,6 @@
 #include "ScriptRunner.h"
 #include "Connection.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include <QRegularExpression>
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 #include "Settings.h"
 #include "DataModule.h"
-#include "Errors.h"
-#include "MessageService.h"
-#include "NumberFormat.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
+#include "base/NumberFormat.h"
 
 namespace {
 

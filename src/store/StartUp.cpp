@@ -1,8 +1,8 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
-#include "Errors.h"
-#include "MessageService.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
 #include <QDir>
 #include <QSqlQuery>
 

@@ -1,6 +1,7 @@
 #include "AccountingFixture.h"
 #include "accounting/CashPosting.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
+#include "accounting/PositionRules.h"
 
 // Dividends, receipts and payments, adjustments and condensing of a portfolio's cash account.
 class TestCashPosting : public QObject
@@ -34,7 +35,7 @@ private slots:
         F->AddPortfolio("Main");
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 1, 1), 200, 400);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
     }
 
     void dividendPaidInCash()
@@ -100,7 +101,7 @@ private slots:
         F->AddCash(QDate(2024, 3, 1), "a", 100, 0);
         F->AddCash(QDate(2024, 3, 10), "b", 0, 30);
         F->AddCash(QDate(2024, 3, 20), "c", 50, 0);
-        M->RecalculateCashBalances();
+        RecalculateCashBalances(*M);
         CondenseCash(QDate(2024, 3, 10));
         QCOMPARE(F->Rows("SELECT DATE_, DESCRIPTION, RECEIPT, PAYMENT, BALANCE FROM CASH ORDER BY DATE_"),
                  (QStringList{ "2024-03-10|Opening Balance|70|null|70", "2024-03-20|c|50|null|120" }));

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Helpers.h"
+#include "options/ViewFilter.h"
 #include <QSignalSpy>
 #include <QtTest>
 

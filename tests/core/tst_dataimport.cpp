@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "store/DataImport.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Settings.h"
 #include <QDir>
 #include <QFile>

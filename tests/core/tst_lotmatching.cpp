@@ -2,6 +2,7 @@
 #include "accounting/CurrencyRules.h"
 #include "accounting/LotMatching.h"
 #include "accounting/TransactionPosting.h"
+#include "accounting/PositionRules.h"
 
 // Matching of sales against purchase lots, and the lot step of a return of capital.
 class TestLotMatching : public QObject
@@ -18,7 +19,7 @@ class TestLotMatching : public QObject
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 3, 1), 100, 200);
         F->AddLot(QDate(2024, 4, 1), 100, 300);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
     }
     QPair<double, double> Lot(int ARow)
     {
@@ -144,7 +145,7 @@ private slots:
         F->AddLot(QDate(2024, 1, 1), 60, 120);
         F->AddLot(QDate(2024, 2, 1), 40, 100);
         F->AddSaleRow(QDate(2024, 2, 2), 10, 30, 5);   // not a lot: left alone
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         TTransactionEntry roc;
         roc.Symbol = "SYM";
         roc.Name = "Name";

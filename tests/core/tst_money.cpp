@@ -1,7 +1,7 @@
-#include "store/DateUtil.h"
-#include "store/Errors.h"
-#include "store/Money.h"
-#include "store/NumberFormat.h"
+#include "base/DateUtil.h"
+#include "base/Errors.h"
+#include "base/Money.h"
+#include "base/NumberFormat.h"
 #include <QtTest>
 
 class TestMoney : public QObject

@@ -1,7 +1,9 @@
 #include "AccountingFixture.h"
 #include "accounting/CurrencyRules.h"
 #include "accounting/PositionMaintenance.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
+#include "options/ViewFilter.h"
+#include "accounting/PositionRules.h"
 
 // Position totals, market value, running cash balances, deletes and position maintenance.
 class TestPositionRules : public QObject
@@ -36,7 +38,7 @@ private slots:
         F->AddLot(QDate(2024, 1, 1), 100, 300, 60, 120);
         F->AddLot(QDate(2024, 2, 1), 40, 100);
         F->AddSaleRow(QDate(2024, 3, 1), 40, 500, 150);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         QCOMPARE(F->Rows("SELECT QUANTITY, PURCHASES, SALES, REALISED_GAIN FROM POSITIONS"), QStringList{ "100|220|500|150" });
         QCOMPARE(M->FDTableTRANSACTIONS->CurrentRow(), 2);   // left on the last row
     }
@@ -58,7 +60,7 @@ private slots:
         F->AddPosition("SYM");
         for (double h : holdings)
             F->AddLot(QDate(2024, 1, 1), h, 10);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         QCOMPARE(F->Rows("SELECT QUANTITY FROM POSITIONS"), QStringList{ QString::number(quantity) });
     }
 
@@ -73,7 +75,7 @@ private slots:
         p.FieldByName("SALES").SetAsFloat(500);
         p.FieldByName("REALISED_GAIN").SetAsFloat(150);
         p.Post();
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         QCOMPARE(F->Rows("SELECT QUANTITY, PURCHASES, MARKET_VALUE, GAIN, SALES, REALISED_GAIN FROM POSITIONS"),
                  QStringList{ "0|0|0|0|500|150" });
     }
@@ -131,14 +133,14 @@ private slots:
         F->AddCash(QDate(2024, 3, 1), "a", 100, 0);
         F->AddCash(QDate(2024, 3, 5), "b", 0, 30);
         F->AddCash(QDate(2024, 3, 2), "c", 10, 0);
-        M->RecalculateCashBalances();
+        RecalculateCashBalances(*M);
         QCOMPARE(F->Rows("SELECT DESCRIPTION, BALANCE FROM CASH ORDER BY DATE_"), (QStringList{ "a|100", "c|110", "b|80" }));
         QCOMPARE(F->Rows("SELECT CASH FROM PORTFOLIOS"), QStringList{ "80" });
     }
 
     void portfolioWithoutCashRowsKeepsItsCash()
     {
-        M->RecalculateCashBalances();
+        RecalculateCashBalances(*M);
         QCOMPARE(F->Rows("SELECT CASH FROM PORTFOLIOS"), QStringList{ "1000" });
     }
 
@@ -150,13 +152,13 @@ private slots:
         F->AddDividendRow(QDate(2024, 2, 1), 5);
         F->AddCash(QDate(2024, 1, 1), "Buy 10 SYM Name", 0, 20);
         F->Db().Exec("INSERT INTO URLS (SYMBOL_, DESCRIPTION, URL) VALUES ('SYM', 'Home', 'x')");
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         messages.Answers << mrCancel;
-        M->DeletePosition(false);
+        DeletePosition(*M, false);
         QCOMPARE(messages.Shown, QStringList{ "Holding is not zero - are you sure?" });
         QCOMPARE(Symbols(), QStringList{ "SYM" });
         messages.Answers << mrYes;
-        M->DeletePosition(false);
+        DeletePosition(*M, false);
         QCOMPARE(Symbols(), QStringList());
         QCOMPARE(F->Rows("SELECT (SELECT COUNT(*) FROM TRANSACTIONS), (SELECT COUNT(*) FROM DIVIDENDS), (SELECT COUNT(*) FROM CASH), (SELECT COUNT(*) FROM URLS) FROM RDB$DATABASE"),
                  QStringList{ "0|0|1|1" });
@@ -170,16 +172,16 @@ private slots:
         F->AddLot(QDate(2024, 2, 1), 100, 300, 40, 120);   // partly sold
         F->AddSaleRow(QDate(2024, 3, 1), 110, 500, 150);
         F->AddLot(QDate(2024, 4, 1), 0, 70, 5, 70);         // no quantity: its cost stays
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         F->AddPosition("SOLD");
         F->AddLot(QDate(2024, 1, 1), 10, 20, 0, 0);
         F->AddDividendRow(QDate(2024, 2, 1), 5);
         F->AddCash(QDate(2024, 1, 1), "Buy", 0, 20);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         F->AddPortfolio("Other");
         F->AddPosition("GONE");
 
-        M->DeletePosition(true);
+        DeletePosition(*M, true);
         QVERIFY(messages.Shown.isEmpty());
         QCOMPARE(Symbols(), QStringList{ "HELD" });
         QCOMPARE(F->Rows("SELECT QUANTITY, COST, CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS ORDER BY DATE_"),
@@ -199,7 +201,7 @@ private slots:
         F->AddPortfolio("Other");
         F->AddPosition("C");
         M->FDTablePORTFOLIOS->First();
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         SetPositionFilter(1);   // B, holding nothing, is hidden
         QCOMPARE(M->FDTablePOSITIONS->RecordCount(), 1);
         M->FDTablePORTFOLIOS->Delete();
@@ -220,7 +222,7 @@ private slots:
         const QStringList before = F->Snapshot();
         TScriptedMessages messages;
         messages.Answers << mrYes;
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, M->DeletePosition(false));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, DeletePosition(*M, false));
         QCOMPARE(F->Snapshot(), before);
         QCOMPARE(M->FDTableTRANSACTIONS->RecordCount(), 1);
         M->FDScript1->ExecuteAll({ "DROP TRIGGER DIVIDENDS_FAIL;", "DROP EXCEPTION E_INJECTED;" });

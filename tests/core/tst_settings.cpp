@@ -1,5 +1,5 @@
 #include "TestDatabase.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Settings.h"
 #include <QtTest>
 

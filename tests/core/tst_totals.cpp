@@ -1,7 +1,7 @@
 #include "TestDatabase.h"
 #include "portfolio/PortfolioTotals.h"
-#include "store/Errors.h"
-#include "store/Helpers.h"
+#include "base/Errors.h"
+#include "options/ViewFilter.h"
 #include <QtTest>
 
 // The totals pass over portfolios and positions, with a converter that knows two rates.

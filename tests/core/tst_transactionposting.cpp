@@ -1,6 +1,7 @@
 #include "AccountingFixture.h"
 #include "accounting/TransactionPosting.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
+#include "accounting/PositionRules.h"
 
 // Saves of the transaction entry: the rows each kind writes, and all-or-nothing on failure.
 class TestTransactionPosting : public QObject
@@ -27,7 +28,7 @@ class TestTransactionPosting : public QObject
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 3, 1), 100, 200);
         F->AddLot(QDate(2024, 4, 1), 100, 300);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
     }
 
 private slots:
@@ -115,7 +116,7 @@ private slots:
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 3, 1), 60, 120);
         F->AddLot(QDate(2024, 4, 1), 41, 100);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         QCOMPARE(F->PositionNumber("QUANTITY"), 101.0);
         TSplitEntry s;
         s.Date = QDate(2024, 6, 1);
@@ -153,7 +154,7 @@ private slots:
         QFETCH(qint64, after);
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 3, 1), holding, 1000);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
         TSplitEntry s;
         s.Date = QDate(2024, 6, 1);
         s.Split = split;

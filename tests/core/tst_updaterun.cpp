@@ -3,8 +3,8 @@
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabber.h"
-#include "store/Helpers.h"
 #include "store/Settings.h"
+#include "options/ViewFilter.h"
 #include <QtTest>
 
 namespace {

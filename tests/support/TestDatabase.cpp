@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
-#include "store/Errors.h"
+#include "accounting/PositionRules.h"
+#include "base/Errors.h"
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +27,7 @@ TTestDatabase::TTestDatabase()
     DataFolder = Folder();
     FModule = std::make_unique<TDataModulePortfolo>(Folder());
     DataModulePortfolo = FModule.get();
+    InstallPositionRules(*FModule);
 }
 
 TTestDatabase::~TTestDatabase()

@@ -1,6 +1,6 @@
 #pragma once
 #include "store/DataModule.h"
-#include "store/MessageService.h"
+#include "base/MessageService.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "AccountingFixture.h"
-#include "ui/CashFrame.h"
-#include "ui/MainForm.h"
-#include "accounting/AdjustCashDlg.h"
+#include "MainWindowSetUp.h"
+#include "ui/accounting/CashFrame.h"
+#include "ui/main/MainForm.h"
+#include "ui/accounting/AdjustCashDlg.h"
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
@@ -21,26 +22,26 @@ private slots:
         f.AddPosition("SYM");
         f.AddLot(QDate(2024, 1, 1), 10, 20);
         f.AddSaleRow(QDate(2024, 2, 1), 4, 12, 4);
-        TFormKivoPorfolioMain form(f.Db().Folder());
-        for (QAction *a : { form.ActionAddTransaction, form.ActionDeleteTransaction, form.ActionRecalculateTransafctionTotals,
-                            form.ActionRecalculateTotals, form.ActionAdjustCashBalance, form.ActionPositionProperties,
-                            form.ActionDeletePosition })
+        const auto form = NewMainWindow(f.Module());
+        for (QAction *a : { form->ActionAddTransaction, form->ActionDeleteTransaction, form->ActionRecalculateTransafctionTotals,
+                            form->ActionRecalculateTotals, form->ActionAdjustCashBalance, form->ActionPositionProperties,
+                            form->ActionDeletePosition })
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        QVERIFY(form.FrameCash);
-        for (QAction *a : { form.FrameCash->ActionAddDividend, form.FrameCash->ActionAddReceiptPayment,
-                            form.FrameCash->ActionDeleteCash, form.FrameCash->ActionRecalculateCashBalances })
+        QVERIFY(form->FrameCash);
+        for (QAction *a : { form->FrameCash->ActionAddDividend, form->FrameCash->ActionAddReceiptPayment,
+                            form->FrameCash->ActionDeleteCash, form->FrameCash->ActionRecalculateCashBalances })
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 
-        form.ActionRecalculateTransafctionTotals->trigger();
+        form->ActionRecalculateTransafctionTotals->trigger();
         QCOMPARE(f.Rows("SELECT QUANTITY, SALES, REALISED_GAIN FROM POSITIONS"), QStringList{ "10|12|4" });
 
         f.AddCash(QDate(2024, 3, 1), "a", 100, 0);
-        form.FrameCash->ActionRecalculateCashBalances->trigger();
+        form->FrameCash->ActionRecalculateCashBalances->trigger();
         QCOMPARE(f.Rows("SELECT CASH FROM PORTFOLIOS"), QStringList{ "100" });
 
         f.Module().FDTableTRANSACTIONS->Last();
         messages.Answers << mrYes;
-        form.ActionDeleteTransaction->trigger();
+        form->ActionDeleteTransaction->trigger();
         QCOMPARE(messages.Shown.last(), QStringLiteral("Transaction deleted. You may need to adjust your cash transactions"));
         QCOMPARE(f.Rows("SELECT COUNT(*) FROM TRANSACTIONS"), QStringList{ "1" });
     }
@@ -51,7 +52,7 @@ private slots:
         TScriptedMessages messages;
         f.AddPortfolio("Main");
         f.AddCash(QDate(2024, 3, 1), "a", 100, 0);
-        TFormKivoPorfolioMain form(f.Db().Folder());
+        const auto form = NewMainWindow(f.Module());
         f.Module().FDScript1->ExecuteAll({ "CREATE EXCEPTION E_INJECTED 'injected failure';", "SET TERM ^;",
                                            "CREATE TRIGGER CASH_FAILS FOR CASH BEFORE UPDATE AS BEGIN EXCEPTION E_INJECTED; END^",
                                            "SET TERM ;^" });
@@ -62,7 +63,7 @@ private slots:
             if (dlg)
                 dlg->ButtonCancel->click();
         });
-        form.ActionAdjustCashBalance->trigger();
+        form->ActionAdjustCashBalance->trigger();
         QVERIFY(shown);
         // The recalculation after the dialog failed: the user is told, not left with stale balances.
         QCOMPARE(messages.Shown.size(), 1);

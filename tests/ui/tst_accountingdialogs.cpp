@@ -1,10 +1,11 @@
 #include "AccountingFixture.h"
-#include "accounting/AddCashDlg.h"
-#include "accounting/AddTransactionDlg.h"
-#include "accounting/AdjustCashDlg.h"
-#include "accounting/DeleteCashDlg.h"
-#include "accounting/DeletePositionDlg.h"
-#include "accounting/PositionPropertiesDlg.h"
+#include "ui/accounting/AddCashDlg.h"
+#include "ui/accounting/AddTransactionDlg.h"
+#include "ui/accounting/AdjustCashDlg.h"
+#include "ui/accounting/DeleteCashDlg.h"
+#include "ui/accounting/DeletePositionDlg.h"
+#include "ui/accounting/PositionPropertiesDlg.h"
+#include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -66,7 +67,7 @@ private slots:
         F->AddPortfolio("Main");
         F->AddPosition("SYM", "Name");
         F->AddLot(QDate(2024, 1, 1), 200, 400);
-        M->RecalculatePositionTransactionTotals();
+        RecalculatePositionTransactionTotals(*M);
     }
 
     void transactionEnablingAndExits()
@@ -235,7 +236,7 @@ private slots:
         F->AddCash(QDate(2024, 3, 1), "a", 100, 0);
         F->AddCash(QDate(2024, 3, 10), "b", 0, 30);
         F->AddCash(QDate(2024, 3, 20), "c", 50, 0);
-        M->RecalculateCashBalances();
+        RecalculateCashBalances(*M);
         TFormDeleteCash dlg;
         dlg.show();
         QVERIFY(!Enabled(&dlg, "DateTimePicker1"));

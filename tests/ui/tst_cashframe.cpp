@@ -1,5 +1,5 @@
 #include "TestDatabase.h"
-#include "ui/CashFrame.h"
+#include "ui/accounting/CashFrame.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
-#include "ui/CursorModel.h"
-#include "ui/UiHelpers.h"
+#include "ui/store/CursorModel.h"
+#include "ui/base/UiHelpers.h"
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "ui/ImportLogWindow.h"
+#include "ui/main/ImportLogWindow.h"
 #include <QPlainTextEdit>
 #include <QtTest>
 

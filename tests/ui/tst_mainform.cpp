@@ -1,11 +1,12 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "store/Helpers.h"
 #include "store/Settings.h"
-#include "ui/AddPortfolioDlg.h"
-#include "ui/CellPainter.h"
-#include "ui/MainForm.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/CellPainter.h"
+#include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +62,7 @@ class TestMainForm : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         form->show();
         return form;
     }

@@ -1,14 +1,15 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/CurrencyConverter.h"
 #include "store/Settings.h"
-#include "ui/AddPortfolioDlg.h"
-#include "ui/CashFrame.h"
-#include "ui/CellPainter.h"
-#include "ui/MainForm.h"
-#include "ui/MainFormOptions.h"
-#include "ui/OptionsDlg.h"
-#include "ui/RadioGroup.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/accounting/CashFrame.h"
+#include "ui/portfolio/CellPainter.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/MainFormOptions.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/base/RadioGroup.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,7 @@ class TestMainFormOptions : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         CreateFormOptions(*form);
         form->show();
         return form;

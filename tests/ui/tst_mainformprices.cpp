@@ -1,9 +1,10 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "marketdata/UpdatePricesProgressDlg.h"
-#include "store/Helpers.h"
-#include "ui/MainForm.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,7 +40,7 @@ class TestMainFormPrices : public QObject
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
         FDb->Module().FDConnection1->Close();
-        auto form = std::make_unique<TFormKivoPorfolioMain>(FDb->Folder());
+        auto form = NewMainWindow(FDb->Module());
         form->show();
         form->QuoteGrabber->SetRequestTimeout(2000);
         return form;

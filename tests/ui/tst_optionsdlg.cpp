@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 #include "options/Preferences.h"
-#include "store/Errors.h"
+#include "base/Errors.h"
 #include "store/Settings.h"
-#include "ui/OptionsDlg.h"
-#include "ui/RadioGroup.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/base/RadioGroup.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "TestDatabase.h"
 #include "options/Preferences.h"
 #include "portfolio/PortfolioEditor.h"
-#include "store/Errors.h"
-#include "store/Helpers.h"
-#include "ui/AddPortfolioDlg.h"
-#include "ui/ClearFlagsDlg.h"
+#include "base/Errors.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/ClearFlagsDlg.h"
+#include "options/ViewFilter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,11 @@
 #include "FakeHttpServer.h"
+#include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "store/Backup.h"
-#include "store/DataRestoreDlg.h"
-#include "store/Helpers.h"
+#include "ui/store/DataRestoreDlg.h"
 #include "marketdata/QuoteGrabberBase.h"
-#include "ui/MainForm.h"
+#include "ui/main/MainForm.h"
+#include "options/ViewFilter.h"
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
@@ -54,12 +55,12 @@ private slots:
         db.Module().FDConnection1->Close();
 
         TScriptedMessages messages;
-        TFormKivoPorfolioMain form(db.Folder());
-        form.show();   // takes the backup copy ~0 before connecting
+        const auto form = NewMainWindow(db.Module());
+        form->show();   // takes the backup copy ~0 before connecting
         QVERIFY(QFile::exists(BackupFolder() + "/PORTFOLIO.FDB~0"));
         db.Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (2, 'Later', 'GBP', 0)");
 
-        QVERIFY(RestoreNewest(form, messages));
+        QVERIFY(RestoreNewest(*form, messages));
         TDataModulePortfolo &m = db.Module();
         QVERIFY(m.FDTablePORTFOLIOS->Active());
         QCOMPARE(m.FDTablePORTFOLIOS->RecordCount(), 1);
@@ -81,13 +82,13 @@ private slots:
         db.Module().FDConnection1->Close();
 
         TScriptedMessages messages;
-        TFormKivoPorfolioMain form(db.Folder());
-        form.show();
-        QCOMPARE(form.QuoteGrabber->QuoteCount(), 2);
-        QVERIFY(RestoreNewest(form, messages));
+        const auto form = NewMainWindow(db.Module());
+        form->show();
+        QCOMPARE(form->QuoteGrabber->QuoteCount(), 2);
+        QVERIFY(RestoreNewest(*form, messages));
         // The held position keeps its quote, so price updates still reach it; the view is as chosen.
-        QCOMPARE(form.QuoteGrabber->QuoteCount(), 2);
-        QVERIFY(form.QuoteGrabber->QuoteFind("HELD"));
+        QCOMPARE(form->QuoteGrabber->QuoteCount(), 2);
+        QVERIFY(form->QuoteGrabber->QuoteFind("HELD"));
         QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), PositionFilterText(2));
     }
 };

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 #include "store/Backup.h"
-#include "store/DataRestoreDlg.h"
+#include "ui/store/DataRestoreDlg.h"
 #include <QDir>
 #include <QFile>
 #include <QListWidget>

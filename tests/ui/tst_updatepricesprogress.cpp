@@ -1,9 +1,9 @@
 #include "FakeHttpServer.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabber.h"
-#include "marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
 #include "store/Settings.h"
-#include "ui/QuotePageText.h"
+#include "ui/marketdata/QuotePageText.h"
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>

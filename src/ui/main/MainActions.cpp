@@ -1,0 +1,144 @@
+#include "MainActions.h"
+#include "base/ErrorReport.h"
+#include <QAction>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+
+namespace {
+
+// One command: a hint "Short|Long" gives the tool tip and the status-bar text. Tool-bar images come
+// from the desktop theme when it has the whole set, otherwise from the bundled set, so the buttons
+// never mix two styles.
+struct TActionRow
+{
+    QAction *TMainActions::*Member;
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    const char *Category;
+    const char *Shortcut;
+    const char *ThemeIcon;
+    const char *IconFile;
+};
+
+const TActionRow KActions[] = {
+    { &TMainActions::FileExit1, "FileExit1", "E&xit", "Exit|Quits the application", "File", "Ctrl+Q", "application-exit", "exit" },
+    { &TMainActions::ActionReports, "ActionReports", "Reports...", "Show Reports dialog", "File", nullptr, "x-office-spreadsheet", "reports" },
+    { &TMainActions::ActionRestoreData, "ActionRestoreData", "Restore from Backup", "Restore the data file from a backup", "File" },
+    { &TMainActions::ActionPreferences, "ActionPreferences", "Preferences...", "", "Edit", nullptr, "preferences-system", "preferences" },
+    { &TMainActions::ActionAddPortfolio, "ActionAddPortfolio", "Add Portfolio...", "Add a new Portfolio folder", "Portfolio", nullptr,
+      "folder-new", "add-portfolio" },
+    { &TMainActions::ActionEditPortfolio, "ActionEditPortfolio", "Edit Portfolio...", "", "Portfolio" },
+    { &TMainActions::ActionDeletePortfolio, "ActionDeletePortfolio", "Delete Portfolio...", "", "Portfolio" },
+    { &TMainActions::ActionDetailedCashView, "ActionDetailedCashView", "Detailed Cash View", "", "Cash" },
+    { &TMainActions::ActionAdjustCashBalance, "ActionAdjustCashBalance", "Adjust Cash balance", "", "Portfolio" },
+    { &TMainActions::ActionUpdatePrices, "ActionUpdatePrices", "Update Prices", "Update Prices and Data", "Portfolio", "F5",
+      "view-refresh", "update-prices" },
+    { &TMainActions::ActionRecalculateTotals, "ActionRecalculateTotals", "Recalculate Totals", "Recalculate portfolio value totals", "Portfolio" },
+    { &TMainActions::ActionClearFlags, "ActionClearFlags", "Clear all Flags", "", "Portfolio" },
+    { &TMainActions::ActionAddTransaction, "ActionAddTransaction", "Add Transaction...", "Add a new transaction", "Position", "Ctrl+T",
+      "document-new", "add-transaction" },
+    { &TMainActions::ActionDeletePosition, "ActionDeletePosition", "Delete Position...", "", "Position", nullptr, "edit-delete", "delete-position" },
+    { &TMainActions::ActionUpdatePositionPrice, "ActionUpdatePositionPrice", "Update Price data", "", "Position" },
+    { &TMainActions::ActionPositionProperties, "ActionPositionProperties", "Position Properties... ", "", "Position" },
+    { &TMainActions::ActionDeleteTransaction, "ActionDeleteTransaction", "Delete Transaction", "", "Position" },
+    { &TMainActions::ActionRecalculateTransafctionTotals, "ActionRecalculateTransafctionTotals",
+      "Recalculate Position totals from Transactions", "Recalculate the Position totals from the transactions", "Position" },
+    { &TMainActions::ActionExtractTransactionstoSpreadsheet, "ActionExtractTransactionstoSpreadsheet",
+      "Extract Transactions to Spreadsheet", "", "Position" },
+    { &TMainActions::ActionHelp, "ActionHelp", "Help Wiki...", "", "Help" },
+    { &TMainActions::ActionCheckForUpdates, "ActionCheckForUpdates", "Check for Updates...", "", "Help" },
+    { &TMainActions::ActionAbout, "ActionAbout", "About...", "", "Help", nullptr, "help-about", "about" },
+    { &TMainActions::ActionPositionURLAdd, "ActionPositionURLAdd", "Add URL...", "", "Links" },
+    { &TMainActions::ActionPositionURLEdit, "ActionPositionURLEdit", "Edit URL...", "", "Links" },
+    { &TMainActions::ActionPositionURLDelete, "ActionPositionURLDelete", "Delete URL", "", "Links" },
+    { &TMainActions::ActionPositionURLOpen, "ActionPositionURLOpen", "Open URL in browser...", "", "Links" },
+    { &TMainActions::ActionPositionUrlCopyToClipboard, "ActionPositionUrlCopyToClipboard", "Copy URL to Clipboard", "", "Links" },
+
+    { &TMainActions::MenuItemAddDividendPosition, "MenuItemAddDividendPosition", "Add Dividend...", "", "Position" },
+    { &TMainActions::MenuItemAddDividendCash, "MenuItemAddDividendCash", "Add Dividend", "", "Cash" },
+    { &TMainActions::MenuItemAddDividendPopup, "MenuItemAddDividendPopup", "Add Dividend", "", "Position" },
+    { &TMainActions::MenuItemReceiptPayment, "MenuItemReceiptPayment", "Receipt Payment", "", "Cash" },
+    { &TMainActions::MenuItemDeleteCash, "MenuItemDeleteCash", "Delete Receipt/Payment", "", "Cash" },
+    { &TMainActions::MenuItemRecalculateBalances, "MenuItemRecalculateBalances", "Re-calculate Balances", "", "Cash" },
+    { &TMainActions::MenuItemAddWatchItem, "MenuItemAddWatchItem", "Add Watch item", "", "Watch List" },
+    { &TMainActions::MenuItemDeleteWatchItem, "MenuItemDeleteWatchItem", "Delete Watch item", "", "Watch List" },
+    { &TMainActions::MenuItemUpdateWatchPrices, "MenuItemUpdateWatchPrices", "Update prices", "", "Watch List" },
+    { &TMainActions::MenuItemUpdateData, "MenuItemUpdateData", "Update Data", "Update Data from Yahoo", "Portfolio" },
+};
+
+} // namespace
+
+void CreateMainActions(QObject *AOwner, TMainActions &AActions)
+{
+    bool themeHasAll = !QIcon::themeName().isEmpty();
+    for (const TActionRow &row : KActions)
+        if (row.ThemeIcon)
+            themeHasAll = themeHasAll && QIcon::hasThemeIcon(QLatin1String(row.ThemeIcon));
+
+    for (const TActionRow &row : KActions) {
+        const QString caption = QString::fromUtf8(row.Caption);
+        const QString hint = QString::fromUtf8(row.Hint);
+        auto *a = new QAction(caption, AOwner);
+        a->setObjectName(QLatin1String(row.Name));
+        const int bar = hint.indexOf(QLatin1Char('|'));
+        a->setToolTip(bar < 0 ? (hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint) : hint.left(bar));
+        a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+        a->setProperty("category", QLatin1String(row.Category));
+        if (row.Shortcut)
+            a->setShortcut(QKeySequence(QLatin1String(row.Shortcut)));
+        if (row.IconFile) {
+            const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(row.IconFile)));
+            a->setIcon(themeHasAll ? QIcon::fromTheme(QLatin1String(row.ThemeIcon), bundled) : bundled);
+        }
+        SetCommandAvailable(a, false);
+        AActions.*row.Member = a;
+    }
+    AActions.FileExit1->setMenuRole(QAction::QuitRole);
+    AActions.ActionDetailedCashView->setCheckable(true);
+    AActions.ActionDetailedCashView->setChecked(true);
+}
+
+void SetCommandAvailable(QAction *ACommand, bool AAvailable)
+{
+    ACommand->setProperty("available", AAvailable);
+    ACommand->setEnabled(AAvailable);
+}
+
+void EnableCommand(QAction *ACommand, bool AEnabled)
+{
+    ACommand->setEnabled(AEnabled && ACommand->property("available").toBool());
+}
+
+void BindCommand(QAction *ACommand, QObject *AContext, const std::function<void()> &AHandler)
+{
+    QObject::connect(ACommand, &QAction::triggered, AContext, [AHandler] { RunCommand(AHandler); });
+    SetCommandAvailable(ACommand, true);
+}
+
+void BindMenuItem(QAction *&AItem, QAction *ACommand)
+{
+    for (QObject *o : AItem->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            menu->insertAction(AItem, ACommand);
+            menu->removeAction(AItem);
+        }
+    AItem->deleteLater();
+    AItem = ACommand;
+}
+
+TCommandsPaused::TCommandsPaused(const QList<QAction *> &APaused) : TCommandsPaused(APaused, APaused) {}
+
+TCommandsPaused::TCommandsPaused(const QList<QAction *> &APaused, const QList<QAction *> &AResumed)
+    : FResumed(AResumed)
+{
+    for (QAction *a : APaused)
+        a->setEnabled(false);
+}
+
+TCommandsPaused::~TCommandsPaused()
+{
+    for (QAction *a : FResumed)
+        EnableCommand(a, true);
+}

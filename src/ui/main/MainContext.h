@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QTabWidget;
+class QWidget;
+class TDataModulePortfolo;
+class TQuoteGrabberBase;
+struct TMainActions;
+
+// What the main window lends its command groups. A group binds its handlers to the commands it
+// owns and reaches the window only through these members, never the window itself.
+struct TMainContext
+{
+    QWidget *Window = nullptr;                   // owner of the groups' dialogs
+    TMainActions *Actions = nullptr;             // every command and menu item of the window
+    TDataModulePortfolo *DataModule = nullptr;
+    TQuoteGrabberBase *QuoteBook = nullptr;      // the positions' quote book
+    TQuoteGrabberBase *WatchListBook = nullptr;  // the watch list's quote book
+    QTabWidget *LowerPages = nullptr;            // Summary, Information, ... under the positions grid
+    std::function<void()> UpdateTotals;          // the totals pass, footer included
+    std::function<QString()> LocalCurrencyCode;
+    std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
+};

@@ -1,0 +1,329 @@
+#include "MainForm.h"
+#include "AccountingCommands.h"
+#include "FileCommands.h"
+#include "NagForm.h"
+#include "PortfolioCommands.h"
+#include "PriceCommands.h"
+#include "WindowState.h"
+#include "base/ErrorReport.h"
+#include "base/Errors.h"
+#include "base/MessageService.h"
+#include "marketdata/CurrencyConverter.h"
+#include "marketdata/QuoteBooks.h"
+#include "marketdata/QuoteGrabber.h"
+#include "portfolio/PortfolioTotals.h"
+#include "store/Backup.h"
+#include "store/DataModule.h"
+#include "store/Settings.h"
+#include "store/StartUp.h"
+#include "ui/accounting/CashFrame.h"
+#include "ui/base/UiHelpers.h"
+#include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/CellPainter.h"
+#include "ui/store/CursorModel.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+const QString KTitle = QStringLiteral("Kivo Investment Portfolio Manager");
+
+TQuoteGrabberBase *CreateQuoteBook(const QString &AName, const QString &AFriendlyName, TTableCursor *ADataSet, QObject *AOwner)
+{
+    TQuoteGrabberBase *book = new TQuoteGrabber(AOwner);
+    book->setObjectName(AName);
+    book->setProperty("FriendlyName", AFriendlyName);
+    book->SetDataSet(ADataSet);
+    return book;
+}
+
+} // namespace
+
+TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, QWidget *AParent)
+    : QMainWindow(AParent), FDataModule(ADataModule)
+{
+    // The images live in the UI library; a static library needs its resources pulled in.
+    Q_INIT_RESOURCE(resources);
+    setObjectName(QStringLiteral("FormKivoPorfolioMain"));
+    setWindowTitle(KTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kivo-portfolio.svg")));
+    resize(1245, 739);
+    FCellPainter = new TDBGridCellPainter(this);
+
+    QuoteGrabber = CreateQuoteBook(QStringLiteral("QuoteGrabber"), QStringLiteral("Portfolios Prices update"),
+                                   FDataModule.FDTablePOSITIONS, this);
+    WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
+                                       FDataModule.FDTableWATCHLIST, this);
+    FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
+    QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    // The portfolio book converts into the current portfolio's currency.
+    connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
+            &TCurrencyConverter::SetPortfolioCurrencyCode);
+
+    CreateMainActions(this, *this);
+    CreateMenus();
+    CreatePages();
+    BindCommands();
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        RunCommand([&] {
+            const TMainPage leaving = FCurrentPage;
+            FCurrentPage = TMainPage(AIndex);
+            PageControl1Changing(leaving);
+            PageControl1Change(FCurrentPage);
+        });
+    });
+    PageControl1Change(TMainPage::Positions);
+    statusBar();
+}
+
+TFormKivoPorfolioMain::~TFormKivoPorfolioMain()
+{
+    qDeleteAll(FModels);
+}
+
+void TFormKivoPorfolioMain::BindCommands()
+{
+    FContext.Window = this;
+    FContext.Actions = this;
+    FContext.DataModule = &FDataModule;
+    FContext.QuoteBook = QuoteGrabber;
+    FContext.WatchListBook = WatchListGrabber;
+    FContext.LowerPages = PageControlSummaryTransactions;
+    FContext.UpdateTotals = [this] { UpdateTotals(); };
+    FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    FContext.ReloadData = [this] {
+        OpenDatabase();
+        LoadQuoteBooks();
+        UpdateTotalsOrReportRates();
+    };
+
+    BindFileCommands(FContext);
+    BindPortfolioCommands(FContext);
+    BindPriceCommands(FContext);
+    BindAccountingCommands(FContext);
+    BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
+
+    FrameCash->SetCommands(AccountingCashCommands(FContext));
+    BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
+                      FrameCash->ActionRecalculateCashBalances);
+}
+
+void TFormKivoPorfolioMain::BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
+                                              QAction *ARecalculateCashBalances)
+{
+    BindMenuItem(MenuItemAddDividendPosition, AAddDividend);
+    BindMenuItem(MenuItemAddDividendCash, AAddDividend);
+    BindMenuItem(MenuItemAddDividendPopup, AAddDividend);
+    BindMenuItem(MenuItemReceiptPayment, AAddReceiptPayment);
+    BindMenuItem(MenuItemDeleteCash, ADeleteCash);
+    BindMenuItem(MenuItemRecalculateBalances, ARecalculateCashBalances);
+}
+
+void TFormKivoPorfolioMain::BindWatchListMenuItems(QAction *AAddWatchItem, QAction *ADeleteWatchItem,
+                                                   QAction *AUpdateWatchPrices)
+{
+    BindMenuItem(MenuItemAddWatchItem, AAddWatchItem);
+    BindMenuItem(MenuItemDeleteWatchItem, ADeleteWatchItem);
+    BindMenuItem(MenuItemUpdateWatchPrices, AUpdateWatchPrices);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TFormKivoPorfolioMain::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (FShown)
+        return;
+    FShown = true;
+    // A failing step ends the show handler; the window stays with what was opened so far.
+    RunCommand([this] { FormShow(); });
+}
+
+void TFormKivoPorfolioMain::FormShow()
+{
+    BackupDatabase();
+    BindDataSources();
+    OpenDatabase();
+    RestoreState();
+    LoadQuoteBooks();
+    UpdateTotalsOrReportRates();
+}
+
+void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
+{
+    try {
+        UpdateTotals();
+    } catch (const ERatesUnavailable &e) {
+        // Offline, the program keeps what it has; the totals can be recalculated once rates come.
+        statusBar()->showMessage(e.Message());
+    }
+}
+
+void TFormKivoPorfolioMain::OpenDatabase()
+{
+    TDataModulePortfolo &m = FDataModule;
+    UpgradeDatabase();
+    m.FDConnection1->Open();
+    m.FDTableSETTINGS->Open();
+    m.FDTablePOSITIONS->SetIndexFieldNames(
+        ReadSetting(SettingNames::Data, SettingNames::POSITIONSIndexFields, SettingNames::DefaultPositionsIndex));
+    for (TTableCursor *c : { m.FDTablePORTFOLIOS, m.FDTablePOSITIONS, m.FDTablePOSITIONURLS, m.FDTableTRANSACTIONS,
+                             m.FDTableCASH, m.FDTableDIVIDENDS, m.FDTableEXCHANGES })
+        c->Open();
+}
+
+void TFormKivoPorfolioMain::RestoreState()
+{
+    using namespace SettingNames;
+    PageControl1->setCurrentIndex(int(TMainPage::Positions));
+    WindowState::RestoreBounds(this);
+
+    RestorePreferences();
+    if (FormOptions)
+        FormOptions->ShowChoices();
+
+    ActionDetailedCashView->setChecked(WindowState::DetailedCashView());
+    ActionDetailedCashViewExecute();
+
+    FDefaultMarketIndex = WindowState::MarketIndex(FSLIndexLookup.size());
+    ComboBoxIndexName->setCurrentIndex(FDefaultMarketIndex);
+    ComboBoxIndexNameSelect();
+
+    WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
+
+    int count = ReadSettingInt(Info, UsageCount, 0) + 1;
+    const int interval = ReadSettingInt(Info, UsageInterval, 50);
+    if (count > interval) {
+        const int result = ShowNagForm();
+        if (result == 1) {
+            WriteSettingInt(Info, UsageInterval, 500);
+            // No maker's site set: no page to open.
+            const QString site = ServiceAddress(MakerSite);
+            if (!site.isEmpty())
+                OpenURL(site + QStringLiteral("/donate.html"));
+        } else {
+            WriteSettingInt(Info, UsageInterval, 50);
+        }
+        count = 0;
+    }
+    WriteSettingInt(Info, UsageCount, count);
+
+    ApplyLocalCurrencyCode(ReadSetting(Settings, SettingNames::LocalCurrencyCode, QString()), true);
+    if (FLocalCurrencyCode.isEmpty()) {
+        ApplyLocalCurrencyCode(DefaultLocalCurrency(QLocale()), true);
+        if (FLocalCurrencyCode == QLatin1String("GBP"))
+            ::Preferences().CapitalGainMethod = 3;
+        ShowOptionsOnCurrencyPage();
+    }
+
+    if (FDataModule.FDTablePORTFOLIOS->IsEmpty())
+        ShowPortfolioDialog(true, FLocalCurrencyCode);
+}
+
+void TFormKivoPorfolioMain::LoadQuoteBooks()
+{
+    QuoteGrabber->SetAfterPageLoadInterval(WindowState::AfterPageLoadInterval());
+    LoadPositionQuotes(*QuoteGrabber, FDataModule);
+    WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
+    LoadWatchListQuotes(*WatchListGrabber, FDataModule, FLocalCurrencyCode);
+}
+
+int TFormKivoPorfolioMain::ShowNagForm()
+{
+    return ShowFormModal<TFormNag>();
+}
+
+void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
+{
+    if (FormOptions)
+        FormOptions->ShowToConfirm(FormOptions->TabSheetCurrency);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+void TFormKivoPorfolioMain::closeEvent(QCloseEvent *AEvent)
+{
+    FormCloseQuery();
+    AEvent->accept();
+}
+
+bool TFormKivoPorfolioMain::FormCloseQuery()
+{
+    try {
+        WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
+    } catch (const Exception &e) {
+        Messages().ShowMessage(e.Message());
+    } catch (const std::exception &e) {
+        Messages().ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Totals
+
+TMoney TFormKivoPorfolioMain::ToLocalCurrency(const QString &ACurrencyCode, TMoney AValue)
+{
+    return QuoteGrabber->CurrencyConverter()->ToLocalCurrency(ACurrencyCode, AValue);
+}
+
+void TFormKivoPorfolioMain::UpdateTotals()
+{
+    TCommandsPaused paused({ ActionAddPortfolio, ActionAddTransaction, ActionReports },
+                           { ActionUpdatePrices, ActionAddPortfolio, ActionAddTransaction, ActionReports });
+    PageControlSummaryTransactions->setCurrentWidget(TabSheetSummary);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const TPortfolioTotals totals = UpdatePortfolioTotals(
+        FDataModule, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
+        ::Preferences().ViewFilter);
+    SetFooter(totals);
+}
+
+void TFormKivoPorfolioMain::SetFooter(const TPortfolioTotals &ATotals)
+{
+    ShowAmount(LabelTotal, ATotals.Total().ToDouble());
+    ShowAmount(LabelCost, ATotals.Cost.ToDouble());
+    ShowAmount(LabelGain, ATotals.Gain.ToDouble());
+    ShowAmount(LabelValue, ATotals.MarketValue.ToDouble());
+    ShowAmount(LabelRealised, ATotals.RealisedGain.ToDouble());
+    ShowAmount(LabelCash, ATotals.Cash.ToDouble());
+}
+
+void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
+{
+    const TFooterAmount amount = FooterAmount(AValue);
+    ALabel->setText(amount.Text);
+    QPalette palette = ALabel->palette();
+    palette.setColor(QPalette::WindowText, amount.Negative ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
+    ALabel->setPalette(palette);
+}
+
+void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode, bool AAtStartUp)
+{
+    const bool changed = ACode != FLocalCurrencyCode;
+    FLocalCurrencyCode = ACode;
+    LabelLocalCurrency->setText(ACode);
+    QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
+    WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
+    // Start-up goes on without rates: the next conversion that needs them asks again.
+    QString reason;
+    if (WatchListGrabber->CurrencyConverter()->TrySetBaseCurrencyCode(ACode, &reason))
+        return;
+    // A changed currency that cannot be had stops the caller (the options' Apply); an unchanged
+    // one, like start-up, goes on offline.
+    if (changed && !AAtStartUp)
+        throw ERatesUnavailable(reason);
+    statusBar()->showMessage(QStringLiteral("Exchange rates unavailable: ") + reason);
+}

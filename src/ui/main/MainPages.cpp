@@ -1,0 +1,488 @@
+#include "MainForm.h"
+#include "WindowState.h"
+#include "base/ErrorReport.h"
+#include "store/DataModule.h"
+#include "store/Settings.h"
+#include "ui/accounting/CashFrame.h"
+#include "ui/portfolio/CellPainter.h"
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+// Building the main window: menus, tool bar, pages and their components.
+
+namespace {
+
+// Pages report script errors to the console; the user never sees them.
+class TQuietWebPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
+{
+    auto *view = new QWebEngineView(AParent);
+    view->setObjectName(AName);
+    view->setPage(new TQuietWebPage(view));
+    return view;
+}
+
+// Adds AItems to AMenu; nullptr is a separator.
+void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
+{
+    for (QAction *a : AItems)
+        if (a)
+            AMenu->addAction(a);
+        else
+            AMenu->addSeparator();
+}
+
+QLabel *AmountLabel(const QString &AName, const QString &AText, QWidget *AParent)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(AName);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+void TFormKivoPorfolioMain::CreateMenus()
+{
+    // Menus and pop-up menus list their items; nullptr is a separator.
+    auto menu = [this](const QString &AName, const QString &ACaption, const QList<QAction *> &AItems) {
+        QMenu *m = menuBar()->addMenu(ACaption);
+        m->setObjectName(AName);
+        AddMenuItems(m, AItems);
+        return m;
+    };
+    MenuFile = menu(QStringLiteral("MenuFile"), QStringLiteral("&File"),
+                    { ActionReports, nullptr, ActionRestoreData, nullptr, FileExit1 });
+    MenuEdit = menu(QStringLiteral("MenuEdit"), QStringLiteral("&Edit"), { ActionPreferences });
+    MenuPortfolio = menu(QStringLiteral("MenuPortfolio"), QStringLiteral("&Portfolio"),
+                         { ActionAddPortfolio, ActionEditPortfolio, ActionDeletePortfolio, nullptr, ActionDetailedCashView,
+                           ActionAdjustCashBalance, nullptr, MenuItemUpdateData, ActionRecalculateTotals, ActionClearFlags });
+    MenuPosition = menu(QStringLiteral("MenuPosition"), QStringLiteral("P&osition"),
+                        { ActionAddTransaction, MenuItemAddDividendPosition, ActionDeletePosition, nullptr,
+                          ActionUpdatePositionPrice, ActionPositionProperties });
+    MenuCash = menu(QStringLiteral("MenuCash"), QStringLiteral("&Cash"),
+                    { MenuItemAddDividendCash, MenuItemReceiptPayment, MenuItemDeleteCash, MenuItemRecalculateBalances });
+    MenuWatchList = menu(QStringLiteral("MenuWatchList"), QStringLiteral("&Watch List"),
+                         { MenuItemAddWatchItem, MenuItemDeleteWatchItem, MenuItemUpdateWatchPrices });
+    MenuHelp = menu(QStringLiteral("MenuHelp"), QStringLiteral("&Help"), { ActionHelp, ActionCheckForUpdates, nullptr, ActionAbout });
+
+    PopupMenuPortfolio = MakePopup(QStringLiteral("PopupMenuPortfolio"),
+                                   { ActionAdjustCashBalance, ActionEditPortfolio, ActionDeletePortfolio });
+    PopupMenuPositions = MakePopup(QStringLiteral("PopupMenuPositions"),
+                                   { ActionUpdatePositionPrice, nullptr, MenuItemAddDividendPopup, ActionPositionProperties,
+                                     ActionDeletePosition, nullptr, ActionRecalculateTotals, ActionClearFlags });
+    PopupMenuTransactions = MakePopup(QStringLiteral("PopupMenuTransactions"),
+                                      { ActionRecalculateTransafctionTotals, ActionDeleteTransaction, nullptr,
+                                        ActionExtractTransactionstoSpreadsheet });
+    PopupMenuPositionURLs = MakePopup(QStringLiteral("PopupMenuPositionURLs"),
+                                      { ActionPositionURLOpen, ActionPositionURLAdd, ActionPositionURLEdit,
+                                        ActionPositionURLDelete, ActionPositionUrlCopyToClipboard });
+}
+
+void TFormKivoPorfolioMain::CreatePages()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1);
+    // In the order of TMainPage.
+    CreatePositionsPage();
+    CreateYahooPage();
+    TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
+    TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
+    TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    CreateCashFrame();
+    FillMarketIndexList();
+}
+
+QWidget *TFormKivoPorfolioMain::AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(AName);
+    page->setLayout(new QVBoxLayout);
+    page->layout()->setContentsMargins(0, 0, 0, 0);
+    PageControl1->insertTab(int(APage), page, ACaption);
+    return page;
+}
+
+void TFormKivoPorfolioMain::CreateCashFrame()
+{
+    // The grids are bound when the data module opens (BindDataSources).
+    FrameCash = new TFrameCash(TabSheetCash);
+    FrameCash->setMinimumSize(1, 1);
+    TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
+{
+    auto *m = new QMenu(this);
+    m->setObjectName(AName);
+    AddMenuItems(m, AItems);
+    return m;
+}
+
+QTableView *TFormKivoPorfolioMain::MakeGrid(const QString &AName, QMenu *APopup)
+{
+    auto *grid = new QTableView;
+    grid->setObjectName(AName);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSortingEnabled(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setSectionsClickable(false);
+    if (APopup) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [grid, APopup](const QPoint &APos) { APopup->popup(grid->viewport()->mapToGlobal(APos)); });
+    }
+    return grid;
+}
+
+void TFormKivoPorfolioMain::CreatePositionsPage()
+{
+    TabSheetPortfolios = new QWidget;
+    TabSheetPortfolios->setObjectName(QStringLiteral("TabSheetPortfolios"));
+    auto *layout = new QVBoxLayout(TabSheetPortfolios);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *top = new QWidget;
+    top->setObjectName(QStringLiteral("PanelTop"));
+    top->setFixedHeight(89);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    DBGridPortfolios = MakeGrid(QStringLiteral("DBGridPortfolios"), PopupMenuPortfolio);
+    DBGridPortfolios->setFixedWidth(200);
+    DBGridPortfolios->horizontalHeader()->setVisible(false);
+    DBGridPortfolios->setCornerButtonEnabled(false);
+    topLayout->addWidget(DBGridPortfolios);
+    ToolBarMain = new QToolBar(top);
+    ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+    ToolBarMain->setIconSize(QSize(64, 64));
+    ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (QAction *a : { ActionReports, ActionAddPortfolio, ActionAddTransaction, ActionUpdatePrices, ActionDeletePosition,
+                        ActionPreferences, ActionAbout }) {
+        ToolBarMain->addAction(a);
+        if (QWidget *button = ToolBarMain->widgetForAction(a))
+            button->setMinimumSize(108, 85);
+    }
+    topLayout->addWidget(ToolBarMain, 1);
+    layout->addWidget(top);
+
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("SplitterPositions"));
+    DBGrid1 = MakeGrid(QStringLiteral("DBGrid1"), PopupMenuPositions);
+    DBGrid1->setItemDelegate(FCellPainter);
+    splitter->addWidget(DBGrid1);
+
+    auto *bottom = new QSplitter(Qt::Horizontal);
+    bottom->setObjectName(QStringLiteral("SplitterBottom"));
+    PageControlSummaryTransactions = new QTabWidget;
+    PageControlSummaryTransactions->setObjectName(QStringLiteral("PageControlSummaryTransactions"));
+    PageControlSummaryTransactions->addTab(CreateSummaryPage(), QStringLiteral("Summary"));
+    PageControlSummaryTransactions->addTab(CreateInformationPage(), QStringLiteral("Information"));
+    DBGridTransactions = MakeGrid(QStringLiteral("DBGridTransactions"), PopupMenuTransactions);
+    PageControlSummaryTransactions->addTab(DBGridTransactions, QStringLiteral("Transactions"));
+    DBGridDividends = MakeGrid(QStringLiteral("DBGridDividends"), nullptr);
+    PageControlSummaryTransactions->addTab(DBGridDividends, QStringLiteral("Dividends"));
+    PageControlSummaryTransactions->addTab(CreateIndexPage(), QStringLiteral("Index"));
+    bottom->addWidget(PageControlSummaryTransactions);
+    WebBrowserIndex = MakeWebView(QStringLiteral("WebBrowserIndex"), bottom);
+    bottom->addWidget(WebBrowserIndex);
+    bottom->setSizes({ 584, 661 });
+    splitter->addWidget(bottom);
+    splitter->setSizes({ 330, 320 });
+    splitter->setStretchFactor(0, 1);
+    layout->addWidget(splitter, 1);
+    PageControl1->insertTab(int(TMainPage::Positions), TabSheetPortfolios, QStringLiteral("Positions"));
+}
+
+QWidget *TFormKivoPorfolioMain::CreateSummaryPage()
+{
+    TabSheetSummary = new QWidget;
+    TabSheetSummary->setObjectName(QStringLiteral("TabSheetSummary"));
+    auto *layout = new QVBoxLayout(TabSheetSummary);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DBGrid3 = MakeGrid(QStringLiteral("DBGrid3"), PopupMenuPortfolio);
+    DBGrid3->setItemDelegate(FCellPainter);
+    layout->addWidget(DBGrid3, 1);
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("PanelFooter"));
+    footer->setFixedHeight(footer->fontMetrics().height() + 8);
+    LabelLocalCurrency = AmountLabel(QStringLiteral("LabelLocalCurrency"), QStringLiteral("USD"), footer);
+    LabelTotal = AmountLabel(QStringLiteral("LabelTotal"), QStringLiteral("0"), footer);
+    LabelCost = AmountLabel(QStringLiteral("LabelCost"), QStringLiteral("0"), footer);
+    LabelGain = AmountLabel(QStringLiteral("LabelGain"), QStringLiteral("0"), footer);
+    LabelValue = AmountLabel(QStringLiteral("LabelValue"), QStringLiteral("0"), footer);
+    LabelRealised = AmountLabel(QStringLiteral("LabelRealised"), QStringLiteral("0"), footer);
+    LabelCash = AmountLabel(QStringLiteral("LabelCash"), QStringLiteral("0"), footer);
+    layout->addWidget(footer);
+    // The footer labels sit under the grid's columns they total.
+    connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this, &TFormKivoPorfolioMain::PositionFooterLayout);
+    connect(DBGrid3->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFormKivoPorfolioMain::PositionFooterLayout);
+    return TabSheetSummary;
+}
+
+void TFormKivoPorfolioMain::PositionFooterLayout()
+{
+    QHeaderView *header = DBGrid3->horizontalHeader();
+    const int offset = DBGrid3->viewport()->x() - header->offset();
+    const int h = LabelTotal->parentWidget()->height();
+    // Currency under the first column's left part, the grand total under the name column's right
+    // part, then one label per local column.
+    const int nameWidth = header->sectionSize(0);
+    LabelLocalCurrency->setGeometry(offset, 0, nameWidth / 3, h);
+    LabelTotal->setGeometry(offset + nameWidth / 3, 0, nameWidth - nameWidth / 3 - 4, h);
+    QLabel *labels[] = { LabelCost, LabelGain, LabelValue, LabelRealised, LabelCash };
+    for (int i = 0; i < 5; ++i)
+        labels[i]->setGeometry(offset + header->sectionPosition(i + 1), 0, header->sectionSize(i + 1) - 4, h);
+}
+
+QWidget *TFormKivoPorfolioMain::CreateInformationPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetInformation"));
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *left = new QWidget;
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *linksBar = new QHBoxLayout;
+    linksBar->addWidget(new QLabel(QStringLiteral("Web URLs ")));
+    auto *tools = new QToolBar;
+    tools->setObjectName(QStringLiteral("ToolBarURLs"));
+    tools->addActions({ ActionPositionURLOpen, ActionPositionURLAdd, ActionPositionURLEdit, ActionPositionURLDelete });
+    linksBar->addWidget(tools, 1);
+    leftLayout->addLayout(linksBar);
+    DBGridURLs = MakeGrid(QStringLiteral("DBGridURLs"), PopupMenuPositionURLs);
+    leftLayout->addWidget(DBGridURLs, 1);
+    layout->addWidget(left, 1);
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(new QLabel(QStringLiteral("Notes:")));
+    DBMemoNotes = new QPlainTextEdit;
+    DBMemoNotes->setObjectName(QStringLiteral("DBMemoNotes"));
+    DBMemoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemoNotes->installEventFilter(this);
+    rightLayout->addWidget(DBMemoNotes, 1);
+    layout->addWidget(right, 1);
+    connect(DBMemoNotes, &QPlainTextEdit::textChanged, this, &TFormKivoPorfolioMain::DBMemoNotesChange);
+    return page;
+}
+
+QWidget *TFormKivoPorfolioMain::CreateIndexPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetIndex"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Market Index")));
+    ComboBoxIndexName = new QComboBox;
+    ComboBoxIndexName->setObjectName(QStringLiteral("ComboBoxIndexName"));
+    ComboBoxIndexName->setEditable(false);
+    ComboBoxIndexName->setMaxVisibleItems(12);
+    layout->addWidget(ComboBoxIndexName);
+    ButtonSetDefaultIndex = new QPushButton(QStringLiteral("Show at Start"));
+    ButtonSetDefaultIndex->setObjectName(QStringLiteral("ButtonSetDefaultIndex"));
+    layout->addWidget(ButtonSetDefaultIndex, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    connect(ComboBoxIndexName, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { RunCommand([this] { ComboBoxIndexNameSelect(); }); });
+    connect(ButtonSetDefaultIndex, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonSetDefaultIndexClick(); }); });
+    return page;
+}
+
+void TFormKivoPorfolioMain::CreateYahooPage()
+{
+    TabSheetYahoo = new QWidget;
+    TabSheetYahoo->setObjectName(QStringLiteral("TabSheetYahoo"));
+    auto *layout = new QVBoxLayout(TabSheetYahoo);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QWidget;
+    top->setFixedHeight(73);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    DBGridYahooPortfolios = MakeGrid(QStringLiteral("DBGridYahooPortfolios"), PopupMenuPortfolio);
+    DBGridYahooPortfolios->setFixedWidth(185);
+    DBGridYahooPortfolios->horizontalHeader()->setVisible(false);
+    topLayout->addWidget(DBGridYahooPortfolios);
+    EditURL = new QLineEdit;
+    EditURL->setObjectName(QStringLiteral("EditURL"));
+    topLayout->addWidget(EditURL, 1, Qt::AlignVCenter);
+    ButtonYahooBrowserNavigate = new QPushButton(QStringLiteral("-->"));
+    ButtonYahooBrowserNavigate->setObjectName(QStringLiteral("ButtonYahooBrowserNavigate"));
+    topLayout->addWidget(ButtonYahooBrowserNavigate, 0, Qt::AlignVCenter);
+    layout->addWidget(top);
+    connect(ButtonYahooBrowserNavigate, &QPushButton::clicked, this, &TFormKivoPorfolioMain::ButtonYahooBrowserNavigateClick);
+    connect(EditURL, &QLineEdit::returnPressed, this, &TFormKivoPorfolioMain::ButtonYahooBrowserNavigateClick);
+
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("SplitterYahoo"));
+    DBGrid5 = MakeGrid(QStringLiteral("DBGrid5"), PopupMenuPositions);
+    DBGrid5->setItemDelegate(FCellPainter);
+    splitter->addWidget(DBGrid5);
+    WebBrowserYahooStock = MakeWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
+    splitter->addWidget(WebBrowserYahooStock);
+    splitter->setSizes({ 217, 1028 });
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    PageControl1->insertTab(int(TMainPage::Yahoo), TabSheetYahoo, QStringLiteral("Yahoo"));
+}
+
+void TFormKivoPorfolioMain::FillMarketIndexList()
+{
+    static const char *const indexes[][2] = {
+        { "SPX", "S&P 500" }, { "INDU", "Dow Jones Industrial Average" }, { "CCMP", "NASDAQ Composite" },
+        { "NYA", "NYSE COMPOSITE (DJ)" }, { "SPTSX", "S&P/TSX COMPOSITE INDEX" }, { "SX5E", "Euro STX 50 PR" },
+        { "UKX", "FTSE 100" }, { "DAX", "DAX" }, { "CAC", "CAC 40" }, { "IBEX", "IBEX 35" }, { "NKY", "Nikkei 225" },
+        { "TPX", "TOPIX (Tokyo)" }, { "HSI", "HANG SENG INDEX" }, { "SHS", "CSI 300" }, { "AS51", "S&P/ASX 200" },
+        { "MXAP", "MSCI ASIA PACIFIC" } };
+    FSLIndexLookup.clear();
+    ComboBoxIndexName->clear();
+    for (const auto &index : indexes) {
+        FSLIndexLookup << QLatin1String(index[0]);
+        ComboBoxIndexName->addItem(QLatin1String(index[1]));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the pages do
+
+void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
+{
+    if (ALeaving == TMainPage::Positions)
+        WebBrowserIndex->stop();
+    else if (ALeaving == TMainPage::Yahoo)
+        WebBrowserYahooStock->stop();
+}
+
+void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
+{
+    // Each menu shows with the page whose commands it holds.
+    MenuPortfolio->menuAction()->setVisible(APage == TMainPage::Positions);
+    MenuPosition->menuAction()->setVisible(APage == TMainPage::Positions);
+    MenuCash->menuAction()->setVisible(APage == TMainPage::Cash);
+    MenuWatchList->menuAction()->setVisible(APage == TMainPage::WatchList);
+    switch (APage) {
+    case TMainPage::Yahoo:
+        RunCommand([this] { ShowPositionQuotePage(); });
+        break;
+    case TMainPage::Cash:
+        // The newest cash entry is current.
+        if (FDataModule.FDTableCASH->Active())
+            FDataModule.FDTableCASH->Last();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormKivoPorfolioMain::ActionDetailedCashViewExecute()
+{
+    ApplyDetailedCashView(ActionDetailedCashView->isChecked(), PageControl1, TabSheetCash, ActionAdjustCashBalance);
+}
+
+void TFormKivoPorfolioMain::ShowPositionQuotePage()
+{
+    if (PageControl1->currentWidget() != TabSheetYahoo)
+        return;
+    TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
+    if (!positions.Active() || positions.IsEmpty())
+        return;
+    const QString symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    if (symbol == FStockGraphSymbol)
+        return;
+    FStockGraphSymbol = symbol;
+    EditURL->setText(ServiceAddress(SettingNames::QuotePageBase) + QStringLiteral("/quote/") + symbol);
+    WebBrowserYahooStock->load(QUrl(EditURL->text()));
+}
+
+void TFormKivoPorfolioMain::ButtonYahooBrowserNavigateClick()
+{
+    WebBrowserYahooStock->load(QUrl::fromUserInput(EditURL->text()));
+}
+
+void TFormKivoPorfolioMain::ComboBoxIndexNameSelect()
+{
+    const int position = ComboBoxIndexName->currentIndex();
+    if (position < 0 || position >= FSLIndexLookup.size())
+        return;
+    WebBrowserIndex->load(QUrl(ServiceAddress(SettingNames::IndexPageBase) + QStringLiteral("/quote/")
+                               + FSLIndexLookup[position] + QStringLiteral(":IND")));
+    ButtonSetDefaultIndex->setEnabled(position != FDefaultMarketIndex);
+}
+
+void TFormKivoPorfolioMain::ButtonSetDefaultIndexClick()
+{
+    FDefaultMarketIndex = ComboBoxIndexName->currentIndex();
+    WindowState::SetMarketIndex(FDefaultMarketIndex);
+    ButtonSetDefaultIndex->setEnabled(false);
+}
+
+void TFormKivoPorfolioMain::DBMemoNotesLoad()
+{
+    TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
+    if (positions.State() == TDataSetState::Edit && DBMemoNotes->hasFocus())
+        return;   // the user's own typing
+    const QString notes = positions.Active() && !positions.IsEmpty()
+        ? positions.FieldByName(QStringLiteral("NOTES")).AsString() : QString();
+    DBMemoNotes->setReadOnly(!positions.Active() || positions.IsEmpty());
+    if (DBMemoNotes->toPlainText() == notes)
+        return;
+    FLoadingNotes = true;
+    DBMemoNotes->setPlainText(notes);
+    FLoadingNotes = false;
+}
+
+void TFormKivoPorfolioMain::DBMemoNotesChange()
+{
+    if (FLoadingNotes)
+        return;
+    RunCommand([this] {
+        TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
+        if (!positions.Active() || positions.IsEmpty())
+            return;
+        if (positions.State() == TDataSetState::Browse)
+            positions.Edit();
+        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(DBMemoNotes->toPlainText());
+    });
+}
+
+void TFormKivoPorfolioMain::DBMemoNotesExit()
+{
+    // Leaving the editor stores the notes with the row.
+    TTableCursor *positions = FDataModule.FDTablePOSITIONS;
+    if (positions->Active())
+        RunCommand([positions] { positions->CheckBrowseMode(); });
+}
+
+bool TFormKivoPorfolioMain::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == DBMemoNotes && AEvent->type() == QEvent::FocusOut)
+        DBMemoNotesExit();
+    return QMainWindow::eventFilter(AWatched, AEvent);
+}
