@@ -4,9 +4,11 @@
 #include "BenchTools.h"
 #include "TestDatabase.h"
 #include "accounting/CurrencyRules.h"
+#include "accounting/PositionRules.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/HttpClient.h"
 #include "marketdata/PriceWriteBack.h"
+#include "marketdata/QuoteBooks.h"
 #include "marketdata/QuoteGrabber.h"
 #include "portfolio/PortfolioTotals.h"
 #include "store/DataImport.h"
@@ -51,6 +53,7 @@ public:
         DataFolder = ADataFolder;
         FModule = std::make_unique<TDataModulePortfolo>(ADataFolder);
         DataModulePortfolo = FModule.get();
+        InstallPositionRules(*FModule);
     }
     ~TSession() { FModule.reset(); }
     TDataModulePortfolo &Module() { return *FModule; }
@@ -317,20 +320,9 @@ QPair<double, double> MeasureWriteBack(const TStandIn &AStandIn, int ARuns)
     TDataModulePortfolo &m = session.Module();
     TQuoteGrabber book;
     book.SetDataSet(m.FDTablePOSITIONS);
-    TCurrencyConverter *converter = book.CurrencyConverter();
-    converter->SetLocalCurrencyCode(QStringLiteral("GBP"));
-    TCurrencyConversions conversions;
-    conversions.ToPortfolioCurrency = [converter](const QString &ABase, const QString &ACode, TMoney AValue) {
-        return converter->ToPortfolioCurrency(ABase, ACode, AValue);
-    };
-    SetCurrencyConversions(conversions);
-    // The book as start-up fills it.
-    TTableCursor &portfolios = *m.FDTablePORTFOLIOS, &positions = *m.FDTablePOSITIONS;
-    for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
-        const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
-        for (positions.First(); !positions.Eof(); positions.Next())
-            book.ReadQuoteFromDataSet(currency);
-    }
+    book.CurrencyConverter()->SetLocalCurrencyCode(QStringLiteral("GBP"));
+    InstallCurrencyConversions(book.CurrencyConverter());
+    LoadPositionQuotes(book, m);   // the book as start-up fills it
     int run = 0;
     const auto best = BestOfPairs(
         ARuns,

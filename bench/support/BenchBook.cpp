@@ -1,6 +1,6 @@
 #include "BenchBook.h"
 #include "TestDatabase.h"
-#include "store/Money.h"
+#include "base/Money.h"
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
