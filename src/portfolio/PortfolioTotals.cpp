@@ -63,7 +63,6 @@ private:
 TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
 {
     TTotalsGuard guard(AModule, AViewFilter);
-    SetPositionFilter(0);   // sold positions count too
     guard.DisableControls();
 
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
@@ -71,15 +70,14 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
     TPortfolioTotals totals;
     // Amounts go to money at four decimals before conversion, as the columns hold them.
     auto convert = [&](const QString &ACode, double AAmount) { return AToLocal(ACode, TMoney::FromDouble(AAmount)); };
+    // Every position counts, whatever the view filter (sold ones carry realised gains): the engine
+    // adds them up in one statement instead of a walk over every position of every portfolio.
+    const QHash<qint64, QVector<double>> sums = positions.SumsByLink(
+        { QStringLiteral("MARKET_VALUE"), QStringLiteral("REALISED_GAIN"), QStringLiteral("PURCHASES"), QStringLiteral("GAIN") });
 
     for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
-        double purchases = 0, gain = 0, marketValue = 0, realisedGain = 0;
-        for (positions.First(); !positions.Eof(); positions.Next()) {
-            marketValue += FloatOrZero(positions.FieldByName(QStringLiteral("MARKET_VALUE")));
-            realisedGain += FloatOrZero(positions.FieldByName(QStringLiteral("REALISED_GAIN")));
-            purchases += FloatOrZero(positions.FieldByName(QStringLiteral("PURCHASES")));
-            gain += FloatOrZero(positions.FieldByName(QStringLiteral("GAIN")));
-        }
+        const QVector<double> own = sums.value(portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt(), QVector<double>(4, 0.0));
+        const double marketValue = own[0], realisedGain = own[1], purchases = own[2], gain = own[3];
         const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
         portfolios.Edit();
         portfolios.FieldByName(QStringLiteral("COST")).SetAsFloat(purchases);

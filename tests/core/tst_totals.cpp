@@ -84,6 +84,18 @@ private slots:
         QCOMPARE(m.FDTablePOSITIONS->FieldByName("SYMBOL_").AsString(), QStringLiteral("DDD"));
     }
 
+    void aPendingPositionEditCounts()
+    {
+        TDataModulePortfolo &m = FDb->Module();
+        QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 2));
+        QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "DDD"));
+        m.FDTablePOSITIONS->Edit();
+        m.FDTablePOSITIONS->FieldByName("REALISED_GAIN").SetAsFloat(7.25);
+        UpdatePortfolioTotals(m, &TestTotals::ToGbp, 0);
+        QCOMPARE(Column(2, "REALISED_GAIN"), 7.25);
+        QCOMPARE(m.FDTablePOSITIONS->State(), TDataSetState::Browse);
+    }
+
     void failureKeepsVisitedPortfoliosAndRestoresTheView()
     {
         TDataModulePortfolo &m = FDb->Module();
