@@ -60,7 +60,9 @@ private:
 
 } // namespace
 
-TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+namespace {
+
+TPortfolioTotals TotalsPass(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
 {
     TTotalsGuard guard(AModule, AViewFilter);
     guard.DisableControls();
@@ -105,6 +107,25 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
         totals.RealisedGain += localRealised;
         totals.Cash += localCash;
     }
+    return totals;
+}
+
+} // namespace
+
+TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+{
+    // The pass and the re-reading after it share one transaction: every statement outside one
+    // would commit on its own, each commit a synchronous write to disk. What was written before a
+    // failure is committed all the same.
+    TTransactionGuard transaction(AModule.FDConnection1);
+    TPortfolioTotals totals;
+    try {
+        totals = TotalsPass(AModule, AToLocal, AViewFilter);
+    } catch (...) {
+        transaction.Commit();
+        throw;
+    }
+    transaction.Commit();
     return totals;
 }
 
