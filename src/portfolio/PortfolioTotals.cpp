@@ -3,6 +3,7 @@
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
 #include "options/ViewFilter.h"
+#include <exception>
 
 namespace {
 
@@ -19,9 +20,16 @@ public:
         if (positions.Active() && !positions.IsEmpty())
             FSymbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
         positions.CheckBrowseMode();
+        portfolios.DisableControls();
+        positions.DisableControls();
     }
-    ~TTotalsGuard()
+    ~TTotalsGuard() { Restore(); }
+
+    void Restore()
     {
+        if (FRestored)
+            return;
+        FRestored = true;
         TTableCursor &portfolios = *FModule.FDTablePORTFOLIOS;
         TTableCursor &positions = *FModule.FDTablePOSITIONS;
         try {
@@ -38,16 +46,8 @@ public:
         } catch (...) {
             // The pass's own error, if any, is the one the user needs to see.
         }
-        if (FControlsDisabled) {
-            positions.EnableControls();
-            portfolios.EnableControls();
-        }
-    }
-    void DisableControls()
-    {
-        FModule.FDTablePORTFOLIOS->DisableControls();
-        FModule.FDTablePOSITIONS->DisableControls();
-        FControlsDisabled = true;
+        positions.EnableControls();
+        portfolios.EnableControls();
     }
 
 private:
@@ -55,77 +55,107 @@ private:
     int FViewFilter;
     QVariant FPortfolioId;
     QString FSymbol;
-    bool FControlsDisabled = false;
+    bool FRestored = false;
 };
 
-} // namespace
-
-namespace {
-
-TPortfolioTotals TotalsPass(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+// One portfolio's sums in its own currency and, once converted, in the local currency.
+struct TPortfolioFigures
 {
-    TTotalsGuard guard(AModule, AViewFilter);
-    guard.DisableControls();
+    double Purchases = 0, Gain = 0, MarketValue = 0, RealisedGain = 0;
+    bool Converted = false;
+    TMoney LocalCost, LocalGain, LocalValue, LocalRealised, LocalCash;
+};
 
-    TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
-    TTableCursor &positions = *AModule.FDTablePOSITIONS;
-    TPortfolioTotals totals;
-    // Amounts go to money at four decimals before conversion, as the columns hold them.
-    auto convert = [&](const QString &ACode, double AAmount) { return AToLocal(ACode, TMoney::FromDouble(AAmount)); };
-    // Every position counts, whatever the view filter (sold ones carry realised gains): the engine
-    // adds them up in one statement instead of a walk over every position of every portfolio.
-    const QHash<qint64, QVector<double>> sums = positions.SumsByLink(
-        { QStringLiteral("MARKET_VALUE"), QStringLiteral("REALISED_GAIN"), QStringLiteral("PURCHASES"), QStringLiteral("GAIN") });
-
-    for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
-        const QVector<double> own = sums.value(portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt(), QVector<double>(4, 0.0));
-        const double marketValue = own[0], realisedGain = own[1], purchases = own[2], gain = own[3];
-        const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
-        portfolios.Edit();
-        portfolios.FieldByName(QStringLiteral("COST")).SetAsFloat(purchases);
-        portfolios.FieldByName(QStringLiteral("GAIN")).SetAsFloat(gain);
-        portfolios.FieldByName(QStringLiteral("MARKET_VALUE")).SetAsFloat(marketValue);
-        portfolios.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsFloat(realisedGain);
-        const double cash = FloatOrZero(portfolios.FieldByName(QStringLiteral("CASH")));
-
-        const TMoney localCost = convert(currency, purchases);
-        const TMoney localGain = convert(currency, gain);
-        const TMoney localValue = convert(currency, marketValue);
-        const TMoney localRealised = convert(currency, realisedGain);
-        const TMoney localCash = convert(currency, cash);
-
-        portfolios.FieldByName(QStringLiteral("LOCAL_COST")).SetAsFloat(localCost.ToDouble());
-        portfolios.FieldByName(QStringLiteral("LOCAL_GAIN")).SetAsFloat(localGain.ToDouble());
-        portfolios.FieldByName(QStringLiteral("LOCAL_MKT_VALUE")).SetAsFloat(localValue.ToDouble());
-        portfolios.FieldByName(QStringLiteral("LOCAL_REALISED_GAIN")).SetAsFloat(localRealised.ToDouble());
-        portfolios.FieldByName(QStringLiteral("LOCAL_CASH")).SetAsFloat(localCash.ToDouble());
-        portfolios.Post();
-
-        totals.Cost += localCost;
-        totals.Gain += localGain;
-        totals.MarketValue += localValue;
-        totals.RealisedGain += localRealised;
-        totals.Cash += localCash;
+void WriteFigures(TTableCursor &APortfolios, const TPortfolioFigures &AFigures)
+{
+    APortfolios.Edit();
+    APortfolios.FieldByName(QStringLiteral("COST")).SetAsFloat(AFigures.Purchases);
+    APortfolios.FieldByName(QStringLiteral("GAIN")).SetAsFloat(AFigures.Gain);
+    APortfolios.FieldByName(QStringLiteral("MARKET_VALUE")).SetAsFloat(AFigures.MarketValue);
+    APortfolios.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsFloat(AFigures.RealisedGain);
+    if (AFigures.Converted) {
+        APortfolios.FieldByName(QStringLiteral("LOCAL_COST")).SetAsFloat(AFigures.LocalCost.ToDouble());
+        APortfolios.FieldByName(QStringLiteral("LOCAL_GAIN")).SetAsFloat(AFigures.LocalGain.ToDouble());
+        APortfolios.FieldByName(QStringLiteral("LOCAL_MKT_VALUE")).SetAsFloat(AFigures.LocalValue.ToDouble());
+        APortfolios.FieldByName(QStringLiteral("LOCAL_REALISED_GAIN")).SetAsFloat(AFigures.LocalRealised.ToDouble());
+        APortfolios.FieldByName(QStringLiteral("LOCAL_CASH")).SetAsFloat(AFigures.LocalCash.ToDouble());
     }
-    return totals;
+    APortfolios.Post();
 }
 
 } // namespace
 
 TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
 {
-    // The pass and the re-reading after it share one transaction: every statement outside one
-    // would commit on its own, each commit a synchronous write to disk. What was written before a
-    // failure is committed all the same.
-    TTransactionGuard transaction(AModule.FDConnection1);
+    TTotalsGuard guard(AModule, AViewFilter);
+    TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
+    TTableCursor &positions = *AModule.FDTablePOSITIONS;
+
+    // Every position counts, whatever the view filter (sold ones carry realised gains): the engine
+    // adds them up in one statement instead of a walk over every position of every portfolio.
+    const QHash<qint64, QVector<double>> sums = positions.SumsByLink(
+        { QStringLiteral("MARKET_VALUE"), QStringLiteral("REALISED_GAIN"), QStringLiteral("PURCHASES"), QStringLiteral("GAIN") });
+
+    // Every portfolio's figures, in cursor order, are converted before anything is written: a rate
+    // request may wait on the network, and no transaction is to stay open meanwhile. A failed
+    // conversion ends the figures there; the portfolios before it, and the own-currency sums of
+    // the one that failed, are written all the same.
+    QHash<qint64, TPortfolioFigures> figures;
+    std::exception_ptr failure;
+    const int idField = portfolios.FieldIndex(QStringLiteral("ID"));
+    const int currencyField = portfolios.FieldIndex(QStringLiteral("CURRENCY_CODE"));
+    const int cashField = portfolios.FieldIndex(QStringLiteral("CASH"));
+    for (int row = 0; row < portfolios.RecordCount() && !failure; ++row) {
+        const qint64 id = portfolios.RowValue(row, idField).toLongLong();
+        const QVector<double> own = sums.value(id, QVector<double>(4, 0.0));
+        TPortfolioFigures &f = figures[id];
+        f.MarketValue = own[0];
+        f.RealisedGain = own[1];
+        f.Purchases = own[2];
+        f.Gain = own[3];
+        const QString currency = portfolios.RowValue(row, currencyField).toString();
+        // Amounts go to money at four decimals before conversion, as the columns hold them.
+        auto convert = [&](double AAmount) { return AToLocal(currency, TMoney::FromDouble(AAmount)); };
+        try {
+            f.LocalCost = convert(f.Purchases);
+            f.LocalGain = convert(f.Gain);
+            f.LocalValue = convert(f.MarketValue);
+            f.LocalRealised = convert(f.RealisedGain);
+            f.LocalCash = convert(portfolios.RowValue(row, cashField).toDouble());
+            f.Converted = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // The writing and the re-reading after it share one transaction: outside one every statement
+    // commits on its own, each commit a synchronous write to disk. It is committed also when a
+    // conversion or a write failed.
     TPortfolioTotals totals;
+    TTransactionGuard transaction(AModule.FDConnection1);
     try {
-        totals = TotalsPass(AModule, AToLocal, AViewFilter);
+        for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
+            const auto it = figures.constFind(portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt());
+            if (it == figures.constEnd())
+                continue;
+            WriteFigures(portfolios, it.value());
+            if (!it->Converted)
+                continue;
+            totals.Cost += it->LocalCost;
+            totals.Gain += it->LocalGain;
+            totals.MarketValue += it->LocalValue;
+            totals.RealisedGain += it->LocalRealised;
+            totals.Cash += it->LocalCash;
+        }
+        guard.Restore();
     } catch (...) {
+        guard.Restore();
         transaction.Commit();
         throw;
     }
     transaction.Commit();
+    if (failure)
+        std::rethrow_exception(failure);
     return totals;
 }
 
