@@ -196,9 +196,25 @@ QPair<double, double> MeasureTotals(const TStandIn &AStandIn, int ARuns)
     converter.SetLocalCurrencyCode(QStringLiteral("GBP"));
     const TToLocalCurrency toLocal = [&converter](const QString &ACode, TMoney AValue) { return converter.ToLocalCurrency(ACode, AValue); };
     UpdatePortfolioTotals(session.Module(), toLocal, 0);   // the rates are fetched once, as at start-up
+    QStringList symbols;
+    {
+        QSqlQuery q(session.Db());
+        q.exec(QStringLiteral("SELECT MIN(SYMBOL_) FROM POSITIONS GROUP BY PORTFOLIO_ID"));
+        while (q.next())
+            symbols << QLatin1Char('\'') + q.value(0).toString() + QLatin1Char('\'');
+    }
+    const QString firstSymbols = symbols.join(QStringLiteral(", "));
 
     const auto best = BestOfPairs(
-        ARuns, [&] { return TimeMs([&] { UpdatePortfolioTotals(session.Module(), toLocal, 0); }); },
+        ARuns,
+        [&] {
+            // Every portfolio gets new totals to write: one position of each moves. The engine
+            // then sweeps the old row versions before either side is timed.
+            QSqlQuery(session.Db()).exec(QStringLiteral("UPDATE POSITIONS SET MARKET_VALUE = MARKET_VALUE + 0.01 "
+                                                        "WHERE SYMBOL_ IN (%1)").arg(firstSymbols));
+            AggregateMs(session.Db());
+            return TimeMs([&] { UpdatePortfolioTotals(session.Module(), toLocal, 0); });
+        },
         [&] { return AggregateMs(session.Db()); });
 
     // The pass must have stored what the engine sums.
@@ -440,6 +456,7 @@ int main(int argc, char *argv[])
 
     TResultTable table;
     const int runs = BenchRuns(5);
+    const int shortRuns = BenchRuns(10);   // figures of a few milliseconds
     // Names on the command line pick figures (startup, totals, prices, writeback, import, growth).
     const QStringList only = app.arguments().mid(1);
     auto wanted = [&only](const char *AName) { return only.isEmpty() || only.contains(QLatin1String(AName)); };
@@ -453,7 +470,7 @@ int main(int argc, char *argv[])
     }
     if (wanted("totals")) {
         Say(QStringLiteral("totals"));
-        const auto totals = MeasureTotals(standIn, runs);
+        const auto totals = MeasureTotals(standIn, shortRuns);
         table.AddRatio(QStringLiteral("UpdateTotals over the whole book (5,000 positions)"), totals.first,
                        QStringLiteral("one SQL aggregate query"), totals.second, 2.0);
     }
