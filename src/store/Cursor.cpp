@@ -303,6 +303,8 @@ void TTableCursor::BuildFields()
     qDeleteAll(FFields);
     FFields.clear();
     FFieldIndex.clear();
+    FLocateFields.clear();
+    FLocateColumns.clear();
     FFieldDefs = defs;
     for (int i = 0; i < FFieldDefs.size(); ++i) {
         if (!IsSqlIdentifier(FFieldDefs[i].Name))
@@ -795,14 +797,19 @@ bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
     CheckActive();
     EnsureFresh();
     CheckBrowseMode();
-    const QStringList fields = SplitFields(AFields);
-    QVector<int> cols;
-    for (const QString &f : fields) {
-        const int i = FieldIndex(f);
-        if (i < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
-        cols << i;
+    // Callers look up by the same fields again and again (the settings store on every read).
+    if (AFields != FLocateFields || FLocateColumns.isEmpty()) {
+        QVector<int> columns;
+        for (const QString &f : SplitFields(AFields)) {
+            const int i = FieldIndex(f);
+            if (i < 0)
+                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
+            columns << i;
+        }
+        FLocateFields = AFields;
+        FLocateColumns = columns;
     }
+    const QVector<int> &cols = FLocateColumns;
     if (cols.size() != AValues.size())
         throw EDatabaseError(QStringLiteral("%1: Locate needs one value per field").arg(Name()));
     QVariantList wanted;

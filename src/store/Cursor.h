@@ -195,6 +195,8 @@ private:
     TFieldDefs FFieldDefs;
     QVector<TField *> FFields;
     QHash<QString, int> FFieldIndex;
+    QString FLocateFields;           // the fields of the last look-up and their columns
+    QVector<int> FLocateColumns;
     QStringList FIndexFields;
     QVector<int> FIndexColumns;
     TTableCursor *FMaster = nullptr;
