@@ -15,6 +15,9 @@ void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
         SetPositionFilter(0);
     portfolios.DisableControls();
     positions.DisableControls();
+    // One transaction for the walk: the positions of each portfolio are read with one prepared
+    // statement and one commit instead of one of each per portfolio. Committed whatever happens.
+    TTransactionGuard transaction(AModule.FDConnection1);
     try {
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
             const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
@@ -23,7 +26,12 @@ void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
         }
         portfolios.First();
         positions.First();
+        transaction.Commit();
     } catch (...) {
+        try {
+            transaction.Commit();
+        } catch (...) {
+        }
         positions.EnableControls();
         portfolios.EnableControls();
         if (filtered) {
