@@ -59,16 +59,7 @@ public:
     TDataModulePortfolo &Module() { return *FModule; }
     QSqlDatabase Db() { return FModule->FDConnection1->Db(); }
 
-    // The cursors of the main window, opened in start-up order.
-    void OpenAll()
-    {
-        TDataModulePortfolo &m = *FModule;
-        m.FDConnection1->Open();
-        m.FDTableSETTINGS->Open();
-        for (TTableCursor *c : { m.FDTablePORTFOLIOS, m.FDTablePOSITIONS, m.FDTablePOSITIONURLS, m.FDTableTRANSACTIONS,
-                                 m.FDTableCASH, m.FDTableDIVIDENDS, m.FDTableEXCHANGES })
-            c->Open();
-    }
+    void OpenAll() { OpenMainCursors(*FModule); }
     void Close() { FModule->FDConnection1->Close(); }
 
     // Every outside address at the stand-in: nothing leaves the machine.

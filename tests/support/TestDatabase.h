@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Opens the settings cursor and the cursors of the main window in start-up order.
+void OpenMainCursors(TDataModulePortfolo &AModule);
+
 // A throwaway database made by scripts/create-database in a temporary folder, with a data module
 // on it installed as the process's data module.
 class TTestDatabase
@@ -16,7 +19,7 @@ public:
     QString Folder() const { return FDir.path() + QLatin1Char('/'); }
     QString DatabasePath() const { return Folder() + QStringLiteral("PORTFOLIO.FDB"); }
     TDataModulePortfolo &Module() { return *FModule; }
-    // Opens the settings cursor and the cursors of the main window in start-up order.
+    // OpenMainCursors on this database's module.
     void OpenAll();
     // Runs one statement on the module's connection (setting up fixtures).
     void Exec(const QString &ASql);
