@@ -1,4 +1,5 @@
 #include "PortfolioTotals.h"
+#include "PortfolioSnapshots.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
@@ -85,7 +86,8 @@ void WriteFigures(TTableCursor &APortfolios, const TPortfolioFigures &AFigures)
 
 } // namespace
 
-TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter,
+                                       const QString &ALocalCurrencyCode, const QDate &ASnapshotDay)
 {
     TTotalsGuard guard(AModule, AViewFilter);
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
@@ -147,6 +149,8 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
             totals.RealisedGain += it->LocalRealised;
             totals.Cash += it->LocalCash;
         }
+        if (!failure)
+            WritePortfolioSnapshots(*AModule.FDConnection1, ASnapshotDay, ALocalCurrencyCode);
         guard.Restore();
     } catch (...) {
         guard.Restore();

@@ -1,6 +1,7 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
+#include "HistoryTables.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
 #include <QDir>
@@ -156,6 +157,8 @@ bool UpgradeDatabase()
                << QStringLiteral("COMMIT;");
         RunUpgradeScript(m, script);
     }
+
+    UpgradeHistoryTables(m);
 
     m.FDConnection1->Close();
     DataImport();

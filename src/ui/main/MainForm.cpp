@@ -1,9 +1,11 @@
 #include "MainForm.h"
 #include "AccountingCommands.h"
 #include "FileCommands.h"
+#include "HelpCommands.h"
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
+#include "ReportCommands.h"
 #include "WindowState.h"
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
@@ -14,11 +16,16 @@
 #include "portfolio/PortfolioTotals.h"
 #include "store/Backup.h"
 #include "store/DataModule.h"
+#include "store/MakerSite.h"
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/help/HelpDlg.h"
+#include "ui/help/UpdateCheckCommands.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
@@ -100,21 +107,32 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.LowerPages = PageControlSummaryTransactions;
     FContext.UpdateTotals = [this] { UpdateTotals(); };
     FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    FContext.ViewsChanged = [this] {
+        FrameCharts->FiguresChanged();
+        if (FrameNews)
+            FrameNews->ReloadTabs();
+    };
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
         UpdateTotalsOrReportRates();
     };
+    FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);
     BindPriceCommands(FContext);
     BindAccountingCommands(FContext);
+    BindHelpCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
-    FrameCash->SetCommands(AccountingCashCommands(FContext));
+    TCashCommands cashCommands = AccountingCashCommands(FContext);
+    cashCommands.PrintCashReport = BindReportCommands(FContext);
+    FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
+    // A price history fetch waits on the network with the window alive: the data file stays put.
+    connect(FrameCharts, &TFrameCharts::FetchRunning, this, [this](bool ARunning) { EnableCommand(ActionRestoreData, !ARunning); });
 }
 
 void TFormKivoPorfolioMain::BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
@@ -157,6 +175,28 @@ void TFormKivoPorfolioMain::FormShow()
     RestoreState();
     LoadQuoteBooks();
     UpdateTotalsOrReportRates();
+    // Last, so that its question never lands on the start-up dialogs.
+    StartUpdateCheckInBackground();
+}
+
+void TFormKivoPorfolioMain::StartUpdateCheckInBackground()
+{
+    if (::Preferences().CheckUpdates)
+        StartUpdateCheck(this, [this](const QString &AText) { ShowStatusLine(AText); });
+}
+
+// A quiet note on the status bar, beside what it says already.
+void TFormKivoPorfolioMain::ShowStatusLine(const QString &AText)
+{
+    const QString shown = statusBar()->currentMessage();
+    statusBar()->showMessage(shown.isEmpty() ? AText : shown + QStringLiteral("    ") + AText);
+}
+
+void TFormKivoPorfolioMain::ShowHelpPage(const QString &APage)
+{
+    if (!FFormHelp)
+        FFormHelp = new TFormHelp(this);
+    FFormHelp->ShowPage(APage);
 }
 
 void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
@@ -207,10 +247,9 @@ void TFormKivoPorfolioMain::RestoreState()
         const int result = ShowNagForm();
         if (result == 1) {
             WriteSettingInt(Info, UsageInterval, 500);
-            // No maker's site set: no page to open.
-            const QString site = ServiceAddress(MakerSite);
-            if (!site.isEmpty())
-                OpenURL(site + QStringLiteral("/donate.html"));
+            const QString donate = MakerPageAddress(TMakerPage::Donate);
+            if (!donate.isEmpty())
+                OpenURL(donate);
         } else {
             WriteSettingInt(Info, UsageInterval, 50);
         }
@@ -285,9 +324,11 @@ void TFormKivoPorfolioMain::UpdateTotals()
     PageControlSummaryTransactions->setCurrentWidget(TabSheetSummary);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The charts follow the data, also when the pass fails half way.
+    const auto charts = qScopeGuard([this] { FrameCharts->FiguresChanged(); });
     const TPortfolioTotals totals = UpdatePortfolioTotals(
         FDataModule, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
-        ::Preferences().ViewFilter);
+        ::Preferences().ViewFilter, FLocalCurrencyCode);
     SetFooter(totals);
 }
 

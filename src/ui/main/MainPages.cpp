@@ -4,6 +4,10 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/WebViews.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,30 +24,11 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Building the main window: menus, tool bar, pages and their components.
 
 namespace {
-
-// Pages report script errors to the console; the user never sees them.
-class TQuietWebPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
-{
-    auto *view = new QWebEngineView(AParent);
-    view->setObjectName(AName);
-    view->setPage(new TQuietWebPage(view));
-    return view;
-}
 
 // Adds AItems to AMenu; nullptr is a separator.
 void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
@@ -113,7 +98,9 @@ void TFormKivoPorfolioMain::CreatePages()
     TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
     TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
     TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    TabSheetCharts = AddViewPage(TMainPage::Charts, QStringLiteral("TabSheetCharts"), QStringLiteral("Charts"));
     CreateCashFrame();
+    CreateChartsFrame();
     FillMarketIndexList();
 }
 
@@ -133,6 +120,30 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
+}
+
+void TFormKivoPorfolioMain::CreateChartsFrame()
+{
+    TChartsContext context;
+    context.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    context.ToLocal = [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); };
+    context.ViewFilter = [] { return ::Preferences().ViewFilter; };
+    // The charts draw when their tab is first shown and again after every totals pass.
+    FrameCharts = new TFrameCharts(FDataModule, context, TabSheetCharts);
+    FrameCharts->setMinimumSize(1, 1);
+    TabSheetCharts->layout()->addWidget(FrameCharts);
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)
@@ -378,6 +389,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -395,6 +408,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         // The newest cash entry is current.
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
+        break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
         break;
     default:
         break;

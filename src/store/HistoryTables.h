@@ -1,0 +1,8 @@
+#pragma once
+
+class TDataModulePortfolo;
+
+// Creates the tables of daily portfolio snapshots and price history in a database made before they
+// existed (the same definitions as db/schema.sql). A table already there is left alone. An error is
+// shown and start-up goes on: the program works without them, only the value history is missing.
+void UpgradeHistoryTables(TDataModulePortfolo &AModule);
