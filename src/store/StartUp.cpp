@@ -1,6 +1,7 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
+#include "FollowerIndexes.h"
 #include "HistoryTables.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
@@ -159,6 +160,7 @@ bool UpgradeDatabase()
     }
 
     UpgradeHistoryTables(m);
+    UpgradeFollowerIndexes(m);
 
     m.FDConnection1->Close();
     DataImport();
