@@ -11,6 +11,7 @@
 #include "marketdata/QuoteBooks.h"
 #include "marketdata/QuoteGrabber.h"
 #include "portfolio/PortfolioTotals.h"
+#include "reports/SpreadsheetExports.h"
 #include "store/DataImport.h"
 #include "store/Settings.h"
 #include <QCoreApplication>
@@ -408,6 +409,22 @@ QPair<double, double> MeasureImport(int ARuns)
         });
 }
 
+// ---------------------------------------------------------------- capital-gains export
+
+// The export of every portfolio, all dates, written to its file.
+double MeasureCapitalGains(int ARuns)
+{
+    const QString folder = CopyToRunFolder(CachedBook(TBookShape::Large()), QStringLiteral("capital-gains"));
+    TSession session(folder + QStringLiteral("data/"));
+    session.OpenAll();
+    const QString file = folder + QStringLiteral("CapitalGains.csv");
+    const double best = BestOf(ARuns, [&] { return TimeMs([&] { WriteCapitalGainsCsv(session.Module(), QDate(), QDate(), file); }); });
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly) || written.readAll().count('\n') < 1000)
+        qFatal("The capital-gains export wrote next to nothing");
+    return best;
+}
+
 // ---------------------------------------------------------------- the machine
 
 QString CpuModel()
@@ -483,8 +500,10 @@ int main(int argc, char *argv[])
         table.AddRatio(QStringLiteral("legacy import of 100,000 rows"), import.first,
                        QStringLiteral("isql-fb inserting the same rows"), import.second, 2.0);
     }
-    if (wanted("export"))
-        table.AddNote(QStringLiteral("capital-gains export of 100,000 transactions"), QStringLiteral("not built yet"));
+    if (wanted("export")) {
+        Say(QStringLiteral("capital-gains export"));
+        table.AddLimit(QStringLiteral("capital-gains export of 100,000 transactions"), MeasureCapitalGains(runs), 1000);
+    }
 
     QVector<TStartUp> growth;
     if (wanted("growth")) {
