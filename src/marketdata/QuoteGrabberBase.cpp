@@ -1,6 +1,7 @@
 #include "QuoteGrabberBase.h"
 #include "CurrencyConverter.h"
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
@@ -8,8 +9,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <QScopeGuard>
 
 TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType)
 {
@@ -72,12 +75,23 @@ void TStockQuote::AssignTo(TStockQuote &ADest) const
 void TStockQuote::ReadDescription()
 {
     TTableCursor &d = *FDataset;
-    PortfolioSymbol = d.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    PortfolioSymbol = d.FieldByName(ColumnNames::SYMBOL_).AsString();
     YahooSymbol = TQuoteGrabberBase::ServiceSymbol(PortfolioSymbol);
-    SecurityName = d.FieldByName(QStringLiteral("STOCK_NAME")).AsString();
-    InvestmentType = InvestmentTypeOfCode(d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger());
-    Country = d.FieldByName(QStringLiteral("COUNTRY")).AsString();
-    CurrencyCode = d.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+    SecurityName = d.FieldByName(ColumnNames::STOCK_NAME).AsString();
+    InvestmentType = InvestmentTypeOfCode(d.FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger());
+    Country = d.FieldByName(ColumnNames::COUNTRY).AsString();
+    CurrencyCode = d.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
+}
+
+QString TStockQuote::RowPortfolioCurrencyCode() const
+{
+    // One symbol held in portfolios of different currencies has one quote: the row's own portfolio
+    // (the master of the positions cursor) decides, not the portfolio the quote was first read in.
+    TTableCursor *portfolio = FDataset->Master();
+    if (portfolio && portfolio->Active() && !portfolio->IsEmpty())
+        if (TField *currency = portfolio->FindField(ColumnNames::CURRENCY_CODE))
+            return currency->AsString();
+    return PortfolioCurrencyCode;
 }
 
 namespace {
@@ -96,53 +110,47 @@ void TStockQuote::WriteData(bool PricesOnly)
     if (!UpdateSuccess)
         return;
     TTableCursor &d = *FDataset;
-    const bool wasBrowsing = d.State() == TDataSetState::Browse;
-    try {
-        if (InvestmentType == itManual) {
-            if (d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger() != itManual) {
-                d.Edit();
-                d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).SetAsInteger(itManual);
-                d.Post();
-            }
-            return;
+    // A half-written row is not left behind to be posted by the next move of the cursor.
+    TPostOrCancel row(d);
+    if (InvestmentType == itManual) {
+        if (d.FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger() != itManual) {
+            d.Edit();
+            d.FieldByName(ColumnNames::INVESTMENT_TYPE).SetAsInteger(itManual);
+            d.Post();
         }
-        if (Price == 0)
-            return;
-
-        d.Edit();
-        d.FieldByName(QStringLiteral("LAST_")).SetAsFloat(Price);
-        if (TField *quantity = d.FindField(QStringLiteral("QUANTITY"))) {
-            const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
-            d.FieldByName(QStringLiteral("TODAY_CHANGE"))
-                .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
-        } else {
-            d.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(Change);
-        }
-        if (!PricesOnly) {
-            SetFigure(d, QStringLiteral("PE"), PE);
-            SetFigure(d, QStringLiteral("FWD_PE"), FwdPE);
-            SetFigure(d, QStringLiteral("EPS"), EPS);
-            SetFigure(d, QStringLiteral("FWD_EPS"), FwdEPS);
-            SetFigure(d, QStringLiteral("YIELD"), DivYield);
-            if (FYear == 0)
-                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).Clear();
-            else
-                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).SetAsDateTime(FYear);
-            SetFigure(d, QStringLiteral("MARKET_CAP"), MkCap);
-            d.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(CurrencyCode);
-            TField &notes = d.FieldByName(QStringLiteral("NOTES"));
-            if (notes.AsString().isEmpty() && !Notes.isEmpty())
-                notes.SetAsString(Notes);
-            if (!Sector.isEmpty())
-                d.FieldByName(QStringLiteral("SECTOR")).SetAsString(Sector);
-        }
-        d.Post();
-    } catch (...) {
-        // A half-written row is not left behind to be posted by the next move of the cursor.
-        if (wasBrowsing)
-            d.Cancel();
-        throw;
+        return;
     }
+    if (Price == 0)
+        return;
+
+    d.Edit();
+    d.FieldByName(ColumnNames::LAST_).SetAsFloat(Price);
+    if (TField *quantity = d.FindField(ColumnNames::QUANTITY)) {
+        const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
+        d.FieldByName(ColumnNames::TODAY_CHANGE)
+            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(RowPortfolioCurrencyCode(), CurrencyCode, change));
+    } else {
+        d.FieldByName(ColumnNames::TODAY_CHANGE).SetAsFloat(Change);
+    }
+    if (!PricesOnly) {
+        SetFigure(d, QStringLiteral("PE"), PE);
+        SetFigure(d, QStringLiteral("FWD_PE"), FwdPE);
+        SetFigure(d, QStringLiteral("EPS"), EPS);
+        SetFigure(d, QStringLiteral("FWD_EPS"), FwdEPS);
+        SetFigure(d, QStringLiteral("YIELD"), DivYield);
+        if (FYear == 0)
+            d.FieldByName(ColumnNames::FINANCIAL_YEAR).Clear();
+        else
+            d.FieldByName(ColumnNames::FINANCIAL_YEAR).SetAsDateTime(FYear);
+        SetFigure(d, QStringLiteral("MARKET_CAP"), MkCap);
+        d.FieldByName(ColumnNames::CURRENCY_CODE).SetAsString(CurrencyCode);
+        TField &notes = d.FieldByName(ColumnNames::NOTES);
+        if (notes.AsString().isEmpty() && !Notes.isEmpty())
+            notes.SetAsString(Notes);
+        if (!Sector.isEmpty())
+            d.FieldByName(ColumnNames::SECTOR).SetAsString(Sector);
+    }
+    d.Post();
 }
 
 // ---------------------------------------------------------------- TQuoteGrabberBase
@@ -231,7 +239,7 @@ TStockQuote *TQuoteGrabberBase::QuoteFind(const QString &APortfolioSymbol) const
 
 TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCurrencyCode)
 {
-    const QString symbol = FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString();
     TStockQuote *quote = QuoteFind(symbol);
     const bool added = !quote;
     if (added) {
@@ -248,13 +256,13 @@ TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCu
 
 void TQuoteGrabberBase::WritePositionPrice(bool PricesOnly)
 {
-    if (TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString()))
+    if (TStockQuote *quote = QuoteFind(FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString()))
         quote->WriteData(PricesOnly);
 }
 
 void TQuoteGrabberBase::UpdatePrice()
 {
-    TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString());
+    TStockQuote *quote = QuoteFind(FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString());
     if (!quote)
         return;
     const QString symbol = quote->PortfolioSymbol;
@@ -262,8 +270,8 @@ void TQuoteGrabberBase::UpdatePrice()
     if (!quote->UpdateSuccess)
         return;
     // The request kept the window alive: the user may have moved to another row meanwhile.
-    if (FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString() != symbol
-        && !FDataSet->Locate(QStringLiteral("SYMBOL_"), symbol))
+    if (FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString() != symbol
+        && !FDataSet->Locate(ColumnNames::SYMBOL_, symbol))
         return;
     quote->WriteData(false);
 }
@@ -273,6 +281,85 @@ QString TQuoteGrabberBase::WebSearchURL(const QString &ASearchValue) const
     if (ASearchValue.isEmpty())
         return ServiceAddress(SettingNames::QuotePageBase) + QStringLiteral("/");
     return QuotePagePrefix() + ASearchValue;
+}
+
+TStockQuote *TQuoteGrabberBase::SearchStockQuote(const QString &ATIDM, bool CreateNewIfNotFound,
+                                                 const QString &APortfolioCurrencyCode)
+{
+    if (!FSearchTIDNDlg)
+        return nullptr;
+    // The quote site may have been changed in the settings since the dialog was handed in.
+    const QString prefix = QuotePagePrefix();
+    FSearchTIDNDlg->SetValidURL(prefix);
+    if (!FSearchTIDNDlg->Execute(prefix + ServiceSymbol(ATIDM)))
+        return nullptr;
+    const QString body = FSearchTIDNDlg->PageBody();
+    QString head, tail, name, symbol;
+    TInvestmentType kind = itUnknown;
+    if (HasQuoteData(body)) {
+        SplitQuotePageText(body, head, tail);
+        ReadQuoteIdentity(tail, name, symbol, kind);
+    }
+    // Without the page's own data a quote would get an empty symbol: the address names it instead.
+    if (symbol.isEmpty())
+        return SearchByAddress(FSearchTIDNDlg->PageAddress(), CreateNewIfNotFound, APortfolioCurrencyCode);
+
+    TStockQuote *quote = QuoteFind(symbol);
+    if (!quote && CreateNewIfNotFound) {
+        FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
+        quote = FQuotes.back().get();
+        quote->InvestmentType = kind;
+        quote->YahooSymbol = symbol;
+        quote->PortfolioSymbol = symbol;
+        quote->SecurityName = name;
+        IndexQuote(QuoteCount() - 1);
+    }
+    if (quote)
+        ReadQuoteSummary(quote, tail, head);
+    return quote;
+}
+
+TStockQuote *TQuoteGrabberBase::SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound,
+                                                const QString &APortfolioCurrencyCode)
+{
+    const QString symbol = QuoteSymbolOfAddress(AAddress);
+    if (symbol.isEmpty()) {
+        emit StatusText(QStringLiteral("No quote found on the page ") + AAddress);
+        return nullptr;
+    }
+    if (TStockQuote *found = QuoteFind(symbol)) {
+        UpdatePrice(found);
+        if (!found->UpdateSuccess)
+            emit StatusText(QStringLiteral("No figures could be fetched for ") + symbol);
+        return found;
+    }
+    if (!CreateNewIfNotFound)
+        return nullptr;
+    auto quote = std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode);
+    quote->PortfolioSymbol = symbol;
+    quote->YahooSymbol = symbol;
+    UpdatePrice(quote.get());
+    if (!quote->UpdateSuccess) {
+        emit StatusText(QStringLiteral("No quote found for ") + symbol);
+        return nullptr;
+    }
+    FQuotes.push_back(std::move(quote));
+    IndexQuote(QuoteCount() - 1);
+    return FQuotes.back().get();
+}
+
+QString TQuoteGrabberBase::QuoteSymbolOfAddress(const QString &AAddress)
+{
+    const QString path = QUrl::fromUserInput(AAddress.trimmed()).path();
+    const QString marker = QStringLiteral("/quote/");
+    const int at = path.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString symbol = path.mid(at + marker.size());
+    const int slash = symbol.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        symbol.truncate(slash);
+    return symbol.trimmed().toUpper();
 }
 
 void TQuoteGrabberBase::AssignTo(TQuoteGrabberBase *ADest) const
@@ -326,12 +413,16 @@ void TQuoteGrabberBase::CreateHTTPPrices()
 
 void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
 {
+    if (WorkState().StopRequested())
+        return;
+    const TWaitScope waiting;
     if (AInterval == 0) {
         QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(AInterval), &loop, &QEventLoop::quit);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -341,17 +432,16 @@ bool TQuoteGrabberBase::UpdatePrices()
     if (FRunning)
         return false;
     FRunning = true;
-    struct TRunFlag
-    {
-        bool &Flag;
-        ~TRunFlag() { Flag = false; }
-    } runFlag{ FRunning };
+    const auto running = qScopeGuard([this] { FRunning = false; });
 
     CreateHTTPPrices();
     const int count = QuoteCount();
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
+        // The program is closing: the run ends as if stopped.
+        if (WorkState().StopRequested())
+            return false;
         if (i > 0)
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())

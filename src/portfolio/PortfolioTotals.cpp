@@ -4,60 +4,10 @@
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
 #include "options/ViewFilter.h"
+#include <QScopeGuard>
 #include <exception>
 
 namespace {
-
-// Brings the cursors back the way the user left them, whatever happened in the pass.
-class TTotalsGuard
-{
-public:
-    TTotalsGuard(TDataModulePortfolo &AModule, int AViewFilter) : FModule(AModule), FViewFilter(AViewFilter)
-    {
-        TTableCursor &portfolios = *FModule.FDTablePORTFOLIOS;
-        TTableCursor &positions = *FModule.FDTablePOSITIONS;
-        if (!portfolios.IsEmpty())
-            FPortfolioId = portfolios.FieldByName(QStringLiteral("ID")).Value();
-        if (positions.Active() && !positions.IsEmpty())
-            FSymbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
-        positions.CheckBrowseMode();
-        portfolios.DisableControls();
-        positions.DisableControls();
-    }
-    ~TTotalsGuard() { Restore(); }
-
-    void Restore()
-    {
-        if (FRestored)
-            return;
-        FRestored = true;
-        TTableCursor &portfolios = *FModule.FDTablePORTFOLIOS;
-        TTableCursor &positions = *FModule.FDTablePOSITIONS;
-        try {
-            portfolios.CheckBrowseMode();
-        } catch (...) {
-            portfolios.Cancel();
-        }
-        try {
-            SetPositionFilter(FViewFilter);
-            if (FPortfolioId.isValid())
-                portfolios.Locate(QStringLiteral("ID"), FPortfolioId);
-            if (!FSymbol.isEmpty() && positions.Active())
-                positions.Locate(QStringLiteral("SYMBOL_"), FSymbol);
-        } catch (...) {
-            // The pass's own error, if any, is the one the user needs to see.
-        }
-        positions.EnableControls();
-        portfolios.EnableControls();
-    }
-
-private:
-    TDataModulePortfolo &FModule;
-    int FViewFilter;
-    QVariant FPortfolioId;
-    QString FSymbol;
-    bool FRestored = false;
-};
 
 // One portfolio's sums in its own currency and, once converted, in the local currency.
 struct TPortfolioFigures
@@ -70,16 +20,16 @@ struct TPortfolioFigures
 void WriteFigures(TTableCursor &APortfolios, const TPortfolioFigures &AFigures)
 {
     APortfolios.Edit();
-    APortfolios.FieldByName(QStringLiteral("COST")).SetAsFloat(AFigures.Purchases);
-    APortfolios.FieldByName(QStringLiteral("GAIN")).SetAsFloat(AFigures.Gain);
-    APortfolios.FieldByName(QStringLiteral("MARKET_VALUE")).SetAsFloat(AFigures.MarketValue);
-    APortfolios.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsFloat(AFigures.RealisedGain);
+    APortfolios.FieldByName(ColumnNames::COST).SetAsFloat(AFigures.Purchases);
+    APortfolios.FieldByName(ColumnNames::GAIN).SetAsFloat(AFigures.Gain);
+    APortfolios.FieldByName(ColumnNames::MARKET_VALUE).SetAsFloat(AFigures.MarketValue);
+    APortfolios.FieldByName(ColumnNames::REALISED_GAIN).SetAsFloat(AFigures.RealisedGain);
     if (AFigures.Converted) {
-        APortfolios.FieldByName(QStringLiteral("LOCAL_COST")).SetAsFloat(AFigures.LocalCost.ToDouble());
-        APortfolios.FieldByName(QStringLiteral("LOCAL_GAIN")).SetAsFloat(AFigures.LocalGain.ToDouble());
-        APortfolios.FieldByName(QStringLiteral("LOCAL_MKT_VALUE")).SetAsFloat(AFigures.LocalValue.ToDouble());
-        APortfolios.FieldByName(QStringLiteral("LOCAL_REALISED_GAIN")).SetAsFloat(AFigures.LocalRealised.ToDouble());
-        APortfolios.FieldByName(QStringLiteral("LOCAL_CASH")).SetAsFloat(AFigures.LocalCash.ToDouble());
+        APortfolios.FieldByName(ColumnNames::LOCAL_COST).SetAsFloat(AFigures.LocalCost.ToDouble());
+        APortfolios.FieldByName(ColumnNames::LOCAL_GAIN).SetAsFloat(AFigures.LocalGain.ToDouble());
+        APortfolios.FieldByName(ColumnNames::LOCAL_MKT_VALUE).SetAsFloat(AFigures.LocalValue.ToDouble());
+        APortfolios.FieldByName(ColumnNames::LOCAL_REALISED_GAIN).SetAsFloat(AFigures.LocalRealised.ToDouble());
+        APortfolios.FieldByName(ColumnNames::LOCAL_CASH).SetAsFloat(AFigures.LocalCash.ToDouble());
     }
     APortfolios.Post();
 }
@@ -89,14 +39,15 @@ void WriteFigures(TTableCursor &APortfolios, const TPortfolioFigures &AFigures)
 TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter,
                                        const QString &ALocalCurrencyCode, const QDate &ASnapshotDay)
 {
-    TTotalsGuard guard(AModule, AViewFilter);
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
+    // A position being edited counts as the user left it.
+    positions.CheckBrowseMode();
 
     // Every position counts, whatever the view filter (sold ones carry realised gains): the engine
     // adds them up in one statement instead of a walk over every position of every portfolio.
     const QHash<qint64, QVector<double>> sums = positions.SumsByLink(
-        { QStringLiteral("MARKET_VALUE"), QStringLiteral("REALISED_GAIN"), QStringLiteral("PURCHASES"), QStringLiteral("GAIN") });
+        { ColumnNames::MARKET_VALUE, ColumnNames::REALISED_GAIN, ColumnNames::PURCHASES, ColumnNames::GAIN });
 
     // Every portfolio's figures, in cursor order, are converted before anything is written: a rate
     // request may wait on the network, and no transaction is to stay open meanwhile. A failed
@@ -104,9 +55,9 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
     // the one that failed, are written all the same.
     QHash<qint64, TPortfolioFigures> figures;
     std::exception_ptr failure;
-    const int idField = portfolios.FieldIndex(QStringLiteral("ID"));
-    const int currencyField = portfolios.FieldIndex(QStringLiteral("CURRENCY_CODE"));
-    const int cashField = portfolios.FieldIndex(QStringLiteral("CASH"));
+    const int idField = portfolios.FieldIndex(ColumnNames::ID);
+    const int currencyField = portfolios.FieldIndex(ColumnNames::CURRENCY_CODE);
+    const int cashField = portfolios.FieldIndex(ColumnNames::CASH);
     for (int row = 0; row < portfolios.RecordCount() && !failure; ++row) {
         const qint64 id = portfolios.RowValue(row, idField).toLongLong();
         const QVector<double> own = sums.value(id, QVector<double>(4, 0.0));
@@ -130,14 +81,29 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
         }
     }
 
-    // The writing and the re-reading after it share one transaction: outside one every statement
-    // commits on its own, each commit a synchronous write to disk. It is committed also when a
-    // conversion or a write failed.
     TPortfolioTotals totals;
-    TTransactionGuard transaction(AModule.FDConnection1);
-    try {
+    {
+        // The writing and the re-reading after it share one transaction: outside one every
+        // statement commits on its own, each commit a synchronous write to disk. It is committed
+        // also when a write failed.
+        TTransactionGuard transaction(AModule.FDConnection1);
+        const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
+        // The cursors come back the way the user left them, whatever happens in the pass: a
+        // half-written portfolio row dropped, the view filter applied, the current rows kept; then
+        // the grids refresh.
+        TControlsDisabled quiet{ &portfolios, &positions };
+        TCurrentRowKept position(positions, ColumnNames::SYMBOL_);
+        TCurrentRowKept portfolio(portfolios, ColumnNames::ID);
+        const TAtScopeEnd viewFilter([AViewFilter] { SetPositionFilter(AViewFilter); });
+        const auto portfolioRow = qScopeGuard([&portfolios] {
+            try {
+                portfolios.CheckBrowseMode();
+            } catch (...) {
+                portfolios.Cancel();
+            }
+        });
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
-            const auto it = figures.constFind(portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt());
+            const auto it = figures.constFind(portfolios.FieldByName(ColumnNames::ID).AsLargeInt());
             if (it == figures.constEnd())
                 continue;
             WriteFigures(portfolios, it.value());
@@ -151,13 +117,7 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
         }
         if (!failure)
             WritePortfolioSnapshots(*AModule.FDConnection1, ASnapshotDay, ALocalCurrencyCode);
-        guard.Restore();
-    } catch (...) {
-        guard.Restore();
-        transaction.Commit();
-        throw;
     }
-    transaction.Commit();
     if (failure)
         std::rethrow_exception(failure);
     return totals;

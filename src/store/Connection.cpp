@@ -70,6 +70,7 @@ void TConnection::Open()
     if (!db.open())
         RaiseSqlError(QStringLiteral("Cannot open database %1").arg(FDatabase), db.lastError());
     FColumns.clear();
+    emit Opened();
 }
 
 void TConnection::Close()
@@ -215,27 +216,4 @@ void TConnection::RegisterCursor(TTableCursor *ACursor)
 void TConnection::UnregisterCursor(TTableCursor *ACursor)
 {
     FCursors.removeAll(ACursor);
-}
-
-TTransactionGuard::TTransactionGuard(TConnection *AConnection)
-    : FConnection(AConnection)
-{
-    if (!FConnection->InTransaction()) {
-        FConnection->StartTransaction();
-        FOwner = true;
-    }
-}
-
-TTransactionGuard::~TTransactionGuard()
-{
-    if (FOwner && !FDone)
-        FConnection->Rollback();
-}
-
-void TTransactionGuard::Commit()
-{
-    if (FOwner && !FDone) {
-        FDone = true;
-        FConnection->Commit();
-    }
 }

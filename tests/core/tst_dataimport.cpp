@@ -1,10 +1,16 @@
+#include "DataFiles.h"
+#include "FakeHttpServer.h"
 #include "TestDatabase.h"
+#include "accounting/CurrencyRules.h"
+#include "marketdata/CurrencyConverter.h"
 #include "store/DataImport.h"
 #include "base/Errors.h"
 #include "store/Settings.h"
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -18,30 +24,11 @@ QString Rec(const QStringList &AFields)
     return s + QStringLiteral("|/,");
 }
 
-const QStringList KSettingsHeader{ "SE", "USER_ID", "COMPONENT", "SECTION", "ITEM", "SETTING" };
-const QStringList KExchangesHeader{ "EX", "YAHOO", "TRADINGVIEW" };
-const QStringList KPortfolioHeaders[] = {
-    { "PF", "ID", "PORTFOLIO_NAME", "DEFAULT_EXCHANGE", "CURRENCY_CODE", "CASH" },
-    { "CA", "ID", "PORTFOLIO_ID", "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" },
-    { "PO", "ID", "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME", "QUANTITY", "NO_SUCH_COLUMN" },
-    { "TR", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "COST" },
-    { "DV", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "DESCRIPTION", "NETCASH" },
-};
-
-QString Head()
+// An export file under tests/data/import, one record per line for reading: the line breaks are
+// not part of the file.
+QString ExportFixture(const QString &AName)
 {
-    QString s = Rec(KSettingsHeader) + Rec({ "SE", "Default", "Default", "Settings", "LocalCurrencyCode", "EUR" })
-        + Rec(KExchangesHeader) + Rec({ "EX", "L", "LSE" }) + Rec({ "EX", "PA", "EURONEXT" });
-    for (const QStringList &h : KPortfolioHeaders)
-        s += Rec(h);
-    return s;
-}
-
-QString Tail()
-{
-    return Rec({ "WL", "SYMBOL_", "STOCK_NAME" }) + Rec({ "WL", "IBM", "International" }) + Rec({ "WL", "IBM", "Again" })
-        + Rec({ "WL", "MSFT", "Microsoft" }) + Rec({ "UR", "SYMBOL_", "DESCRIPTION", "URL" })
-        + Rec({ "UR", "VOD", "Home", "https://example.com/vod" });
+    return QString::fromUtf8(DataFile(QStringLiteral("import/%1.txt").arg(AName))).remove(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -129,9 +116,7 @@ private slots:
     void settingsAndExchangesOnly()
     {
         QFETCH(bool, byteOrderMark);
-        WriteExport(Rec(KSettingsHeader) + Rec({ "SE", "Default", "Default", "Settings", "ViewFilter", "2" })
-                        + Rec(KExchangesHeader) + Rec({ "EX", "ZZ", "ZED" }),
-                    byteOrderMark);
+        WriteExport(ExportFixture("settings-and-exchanges"), byteOrderMark);
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
         QCOMPARE(Count("SYSTEM_SETTINGS"), 1);
@@ -148,16 +133,7 @@ private slots:
 
     void portfoliosWithTheirRows()
     {
-        WriteExport(Head()
-                    + Rec({ "PF", "7", "Empty one", "L  LSE", "GBP", "0" })
-                    + Rec({ "PF", "8", "Second", "PA  ENX", "EUR", "1234.5" })
-                    + Rec({ "CA", "3", "99", "01/02/2020", "Opening Balance", "1,000.00", "", "1000" })
-                    + Rec({ "CA", "4", "", "02/02/2020", "Short record" })
-                    + Rec({ "PO", "1", "99", "VOD", "Vodafone", "100", "ignored" })
-                    + Rec({ "TR", "5", "", "", "03/02/2020", "Purchase", "100", "1.5", "150" })
-                    + Rec({ "DV", "6", "", "", "04/03/2020", "Final", "12.34" })
-                    + Rec({ "PO", "2", "", "BP", "BP plc", "0" })
-                    + Tail());
+        WriteExport(ExportFixture("portfolios-with-rows"));
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
         QCOMPARE(Count("PORTFOLIOS"), 2);
@@ -199,7 +175,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, fileKept);
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME) VALUES (1, 'Mine')");
-        WriteExport(Head() + Rec({ "PF", "7", "Other" }) + Tail());
+        WriteExport(ExportFixture("another-portfolio"));
         FMessages->Answers << answer;
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import file exists. If you have sucessfully imported your data, you should delete this file. Delete it now?" });
@@ -217,7 +193,7 @@ private slots:
         for (char &c : random)
             c = char(rng.bounded(256));
         QTest::newRow("random bytes") << random;
-        const QString bad = Head() + Rec({ "PF", "1", "P" }) + Rec({ "CA", "1", "", "not a date", "x" }) + Tail();
+        const QString bad = ExportFixture("unreadable-date");
         QTest::newRow("unconvertible value") << QByteArray(reinterpret_cast<const char *>(bad.utf16()), bad.size() * 2);
         QTest::newRow("odd byte count") << QByteArray("\xFF\xFE\x41", 3);
     }
@@ -248,18 +224,17 @@ private slots:
 
     void unconvertibleValueNamesRecordAndColumn_data()
     {
-        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("where");
-        QTest::newRow("impossible date") << Rec({ "CA", "1", "", "31/31/2020", "x" }) + Tail() << "(CA), column DATE_";
+        QTest::newRow("impossible date") << "impossible-date" << "(CA), column DATE_";
         // Too large for the column: refused rather than stored as another number.
-        QTest::newRow("integer out of range")
-            << Rec({ "WL", "SYMBOL_", "INVESTMENT_TYPE" }) + Rec({ "WL", "IBM", "99999999999" }) << "(WL), column INVESTMENT_TYPE";
+        QTest::newRow("integer out of range") << "integer-out-of-range" << "(WL), column INVESTMENT_TYPE";
     }
     void unconvertibleValueNamesRecordAndColumn()
     {
-        QFETCH(QString, rest);
+        QFETCH(QString, fixture);
         QFETCH(QString, where);
-        WriteExport(Head() + Rec({ "PF", "1", "P" }) + rest);
+        WriteExport(ExportFixture(fixture));
         try {
             DataImport();
             QFAIL("no error");
@@ -267,6 +242,31 @@ private slots:
             QVERIFY2(e.Message().contains(where), qPrintable(e.Message()));
         }
         QCOMPARE(Count("WATCH_LIST"), 0);
+    }
+
+    // Offline, positions in another currency than their portfolio's cannot be valued: they are
+    // imported all the same, with the figures the file gives, and the import completes.
+    void unreachableRatesDropNoRow()
+    {
+        TCurrencyConverter converter;
+        InstallCurrencyConversions(&converter);
+        const auto uninstall = qScopeGuard([] { SetCurrencyConversions({}); });
+        WriteExport(ExportFixture("unreachable-rates").replace(QStringLiteral("RATES_HOST"), UnusedLocalAddress()));
+        DataImport();
+        QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
+        const QList<std::tuple<QString, double, double>> figures{ { "AAPL", 1200, 200 }, { "MSFT", 1600, 100 }, { "VOD", 70, -30 } };
+        QCOMPARE(Count("POSITIONS"), int(figures.size()));
+        for (const auto &[symbol, value, gain] : figures) {
+            const QString where = " FROM POSITIONS WHERE SYMBOL_ = '" + symbol + "'";
+            QCOMPARE(FDb->Scalar("SELECT MARKET_VALUE" + where).toDouble(), value);
+            QCOMPARE(FDb->Scalar("SELECT GAIN" + where).toDouble(), gain);
+        }
+        QCOMPARE(Count("TRANSACTIONS"), 1);
+        QVERIFY(!QFile::exists(ImportFilePath()));
+        const QStringList log = LogLines();
+        QVERIFY(log.filter(" Error: ").isEmpty());
+        QCOMPARE(log.filter(QRegularExpression("^POSITIONS Note: Exchange rates unavailable: .* kept")).size(), 1);
+        QCOMPARE(log.filter("POSITIONS Added: ").size(), 3);
     }
 };
 

@@ -5,12 +5,9 @@
 #include "accounting/PositionRules.h"
 
 // Matching of sales against purchase lots, and the lot step of a return of capital.
-class TestLotMatching : public QObject
+class TestLotMatching : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     // Lots A (1 March, 100 for 200) and B (1 April, 100 for 300) of one position.
     void TwoLots()
@@ -29,14 +26,6 @@ class TestLotMatching : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
-    }
-    void cleanupTestCase() { F.reset(); }
-    void init() { F->Reset(); }
-
     void matchSale_data()
     {
         QTest::addColumn<int>("method");
@@ -89,6 +78,38 @@ private slots:
         M->FDTableTRANSACTIONS->Open();
         QCOMPARE(Lot(0), qMakePair(aHeld, aCost));
         QCOMPARE(Lot(1), qMakePair(bHeld, bCost));
+    }
+
+    // The UK method matches first the purchases of the 30 days up to the sale, newest first; older
+    // ones, from 31 days before, only through the pool. Lots as (days before the sale, units, cost).
+    void thirtyDayWindowBoundary_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("lots");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QStringList>("left");   // holding|cost of each lot, oldest first
+        QTest::addColumn<double>("matchedCost");
+        QTest::newRow("30 days in, 31 days out") << QList<QList<int>>{ { 31, 100, 100 }, { 30, 100, 200 } } << 50.0
+                                                 << QStringList{ "100|100", "50|100" } << 100.0;
+        QTest::newRow("31 days out: the pool") << QList<QList<int>>{ { 45, 100, 300 }, { 31, 100, 100 } } << 100.0
+                                               << QStringList{ "50|150", "50|50" } << 200.0;
+        QTest::newRow("both within, newest first") << QList<QList<int>>{ { 20, 100, 100 }, { 10, 100, 200 } } << 150.0
+                                                   << QStringList{ "50|50", "0|0" } << 250.0;
+        QTest::newRow("bought on the sale day") << QList<QList<int>>{ { 40, 100, 100 }, { 0, 100, 300 } } << 100.0
+                                                << QStringList{ "100|100", "0|0" } << 300.0;
+    }
+    void thirtyDayWindowBoundary()
+    {
+        QFETCH(QList<QList<int>>, lots);
+        QFETCH(double, quantity);
+        const QDate sale(2024, 6, 30);
+        F->AddPortfolio("Main");
+        F->AddPosition("SYM");
+        for (const QList<int> &lot : lots)
+            F->AddLot(sale.addDays(-lot[0]), lot[1], lot[2]);
+        RecalculatePositionTransactionTotals(*M);
+        const TSaleMatch match = MatchSale(quantity, sale, cgPooled30DayLIFO);
+        QTEST(match.MatchedCost.ToDouble(), "matchedCost");
+        QTEST(F->Rows("SELECT CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS ORDER BY DATE_"), "left");
     }
 
     void partialLotCostRoundsHalfToEven()

@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,8 +35,6 @@ T *Named(T *AWidget, const char *AName)
     return AWidget;
 }
 
-TTableCursor &Positions() { return *DataModulePortfolo->FDTablePOSITIONS; }
-TTableCursor &Portfolios() { return *DataModulePortfolo->FDTablePORTFOLIOS; }
 
 QString CurrentText(TTableCursor &ACursor, const char *AField)
 {
@@ -58,7 +58,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Portfolio"), ComboBoxPortfolio);
     EditSymbol = Named(new QLineEdit, "EditSymbol");
     ButtonSearch = Named(new QPushButton(QStringLiteral("Search")), "ButtonSearch");
-    ButtonSearch->setEnabled(false);   // symbol search is not available yet
+    ButtonSearch->setEnabled(false);   // until shown with a book that has a search dialog
     ButtonSearch->setAutoDefault(false);
     auto *symbolRow = new QHBoxLayout;
     symbolRow->addWidget(EditSymbol);
@@ -160,6 +160,8 @@ void TFormEnterTransaction::showEvent(QShowEvent *AEvent)
 void TFormEnterTransaction::FormShow()
 {
     FQuote = nullptr;
+    ButtonSearch->setEnabled(QuoteGrabber && QuoteGrabber->SearchTIDNDlg());
+    FResolvedSymbol.reset();
     ButtonOK->setEnabled(false);
     PageControlTransType->blockSignals(true);
     PageControlTransType->setCurrentIndex(0);
@@ -168,11 +170,11 @@ void TFormEnterTransaction::FormShow()
     DataModulePortfolo->ListPortfolios(names, false);
     ComboBoxPortfolio->clear();
     ComboBoxPortfolio->addItems(names);
-    ComboBoxPortfolio->setCurrentText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
-    FPortfolioCurrencyCode = CurrentText(Portfolios(), "CURRENCY_CODE");
+    ComboBoxPortfolio->setCurrentText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
+    FPortfolioCurrencyCode = CurrentText(DataModulePortfolo->Portfolios(), "CURRENCY_CODE");
     EditName->clear();
-    if (Positions().Active()) {
-        EditSymbol->setText(CurrentText(Positions(), "SYMBOL_"));
+    if (DataModulePortfolo->Positions().Active()) {
+        EditSymbol->setText(CurrentText(DataModulePortfolo->Positions(), "SYMBOL_"));
     } else {
         EditSymbol->clear();
         if (QuoteGrabber)
@@ -185,29 +187,67 @@ void TFormEnterTransaction::FormShow()
 
 void TFormEnterTransaction::ComboBoxPortfolioSelect()
 {
-    if (Portfolios().Locate(QStringLiteral("PORTFOLIO_NAME"), ComboBoxPortfolio->currentText()))
-        FPortfolioCurrencyCode = CurrentText(Portfolios(), "CURRENCY_CODE");
+    TTableCursor &portfolios = DataModulePortfolo->Portfolios();
+    if (!portfolios.Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText()))
+        return;
+    FPortfolioCurrencyCode = CurrentText(portfolios, "CURRENCY_CODE");
+    // The symbol may be held in this portfolio, or not: it is looked up again here.
+    FResolvedSymbol.reset();
+    EditSymbolExit();
 }
 
 void TFormEnterTransaction::EditSymbolExit()
 {
     const QString symbol = EditSymbol->text().toUpper();
     EditSymbol->setText(symbol);
-    if (!Positions().Active() || !Positions().Locate(QStringLiteral("SYMBOL_"), symbol))
+    TTableCursor &positions = DataModulePortfolo->Positions();
+    if (positions.Active() && positions.Locate(ColumnNames::SYMBOL_, symbol)) {
+        FResolvedSymbol = symbol;
+        if (QuoteGrabber) {
+            FQuote = QuoteGrabber->ReadQuoteFromDataSet(FPortfolioCurrencyCode);
+            EditName->setText(FQuote->SecurityName);
+            SetStockCurrency(FQuote->CurrencyCode);
+        } else {
+            EditName->setText(CurrentText(positions, "STOCK_NAME"));
+            SetStockCurrency(CurrentText(positions, "CURRENCY_CODE"));
+        }
         return;
-    if (QuoteGrabber) {
-        FQuote = QuoteGrabber->ReadQuoteFromDataSet(FPortfolioCurrencyCode);
-        EditName->setText(FQuote->SecurityName);
-        SetStockCurrency(FQuote->CurrencyCode);
-    } else {
-        EditName->setText(CurrentText(Positions(), "STOCK_NAME"));
-        SetStockCurrency(CurrentText(Positions(), "CURRENCY_CODE"));
     }
+    // Leaving the field without changing the symbol keeps what the user typed since.
+    if (FResolvedSymbol == symbol)
+        return;
+    FResolvedSymbol = symbol;
+    // A symbol this portfolio does not hold owes nothing to the position the dialog opened on: it
+    // starts from the book's quote of the same symbol (held in another portfolio), or from none,
+    // trading in the portfolio's currency until a search says otherwise.
+    FQuote = QuoteGrabber && !symbol.isEmpty() ? QuoteGrabber->QuoteFind(symbol) : nullptr;
+    EditName->setText(FQuote ? FQuote->SecurityName : QString());
+    SetStockCurrency(FQuote && !FQuote->CurrencyCode.isEmpty() ? FQuote->CurrencyCode : FPortfolioCurrencyCode);
+    RecalculateAmount();
 }
 
 void TFormEnterTransaction::ButtonSearchClick()
 {
-    // Symbol search is wired when the search dialog exists; until then the button stays disabled.
+    if (!QuoteGrabber)
+        return;
+    ButtonSearch->setEnabled(false);
+    const auto enable = qScopeGuard([this] { ButtonSearch->setEnabled(true); });
+    FQuote = QuoteGrabber->SearchStockQuote(EditSymbol->text().trimmed().toUpper(), true, FPortfolioCurrencyCode);
+    if (!FQuote)
+        return;
+    EditSymbol->setText(FQuote->PortfolioSymbol);
+    // The found quote stands until the symbol is changed again.
+    FResolvedSymbol = FQuote->PortfolioSymbol;
+    EditName->setText(FQuote->SecurityName);
+    EditPrice->setText(FloatToStr(FQuote->Price));
+    SetStockCurrency(FQuote->CurrencyCode.isEmpty() ? FPortfolioCurrencyCode : FQuote->CurrencyCode);
+    RecalculateAmount();
+    EditQuantity->setFocus();
+}
+
+QString TFormEnterTransaction::NewPositionCurrency() const
+{
+    return FStockCurrencyCode.isEmpty() ? FPortfolioCurrencyCode : FStockCurrencyCode;
 }
 
 void TFormEnterTransaction::SetStockCurrency(const QString &ACode)
@@ -235,12 +275,19 @@ void TFormEnterTransaction::ComboBoxTransactionSelect()
         ComboBoxTransaction->setCurrentIndex(tkBuy);
     }
     if ((kind == tkSell || kind == tkReturnOfCapital) && EditQuantity->text() == QLatin1String("0")
-        && Positions().Active() && Positions().Locate(QStringLiteral("SYMBOL_"), EditSymbol->text()))
-        EditQuantity->setText(FloatToStr(FloatOrZero(Positions().FieldByName(QStringLiteral("QUANTITY")))));
+        && DataModulePortfolo->Positions().Active() && DataModulePortfolo->Positions().Locate(ColumnNames::SYMBOL_, EditSymbol->text()))
+        EditQuantity->setText(FloatToStr(FloatOrZero(DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY))));
     UpdateTransactionTotal();
 }
 
 void TFormEnterTransaction::EditPriceExit(QLineEdit *ALeft)
+{
+    RecalculateAmount();
+    if (ALeft == EditPrice && EditCommission->isVisible())
+        EditCommission->setFocus();
+}
+
+void TFormEnterTransaction::RecalculateAmount()
 {
     double price = 0, quantity = 0;
     QString amount = QStringLiteral("0");
@@ -248,8 +295,6 @@ void TFormEnterTransaction::EditPriceExit(QLineEdit *ALeft)
         amount = MoneyText(ToPortfolioCurrency(FPortfolioCurrencyCode, FStockCurrencyCode, TMoney::FromDouble(price * quantity)));
     EditAmount->setText(amount);
     UpdateTransactionTotal();
-    if (ALeft == EditPrice && EditCommission->isVisible())
-        EditCommission->setFocus();
 }
 
 void TFormEnterTransaction::EditAmountExit()
@@ -281,18 +326,18 @@ void TFormEnterTransaction::UpdateTransactionTotal()
 
 void TFormEnterTransaction::ShowSplitTexts()
 {
-    DBTextPortfolio->setText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
-    DBTextSymbol->setText(CurrentText(Positions(), "SYMBOL_"));
-    DBTextName->setText(CurrentText(Positions(), "STOCK_NAME"));
-    DBTextQuantity->setText(Positions().Active() && !Positions().IsEmpty()
-                                ? Positions().FieldByName(QStringLiteral("QUANTITY")).DisplayText()
+    DBTextPortfolio->setText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
+    DBTextSymbol->setText(CurrentText(DataModulePortfolo->Positions(), "SYMBOL_"));
+    DBTextName->setText(CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"));
+    DBTextQuantity->setText(DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
+                                ? DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY).DisplayText()
                                 : QString());
 }
 
 void TFormEnterTransaction::SpinEditSplitChange()
 {
-    const double quantity = Positions().Active() && !Positions().IsEmpty()
-        ? FloatOrZero(Positions().FieldByName(QStringLiteral("QUANTITY")))
+    const double quantity = DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
+        ? FloatOrZero(DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY))
         : 0.0;
     StaticTextHoldingAfterSplit->setText(QString::number(HoldingAfterSplit(quantity, SpinEditSplit->value(), SpinEditSplitFor->value())));
 }
@@ -310,20 +355,14 @@ void TFormEnterTransaction::PageControlTransTypeChange()
 
 void TFormEnterTransaction::ButtonOKClick()
 {
-    ButtonOK->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore
-    {
-        QPushButton *Button;
-        ~TRestore()
-        {
-            Button->setEnabled(true);
-            QApplication::restoreOverrideCursor();
-        }
-    };
     bool saved = false;
     {
-        TRestore restore{ ButtonOK };
+        ButtonOK->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([this] {
+            ButtonOK->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+        });
         saved = RunCommand([this] { Save(); });
     }
     if (saved)
@@ -360,16 +399,20 @@ void TFormEnterTransaction::Save()
     CheckSymbolLength(entry.Symbol);
 
     TNewPositionValues values;
-    const int portfolioId = Portfolios().FieldByName(QStringLiteral("ID")).AsInteger();
-    const bool held = Positions().Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { portfolioId, entry.Symbol });
+    const int portfolioId = DataModulePortfolo->Portfolios().FieldByName(ColumnNames::ID).AsInteger();
+    const bool held = DataModulePortfolo->Positions().Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { portfolioId, entry.Symbol });
     if (!held && QuoteGrabber) {
         if (!FQuote)
             FQuote = QuoteGrabber->QuoteAdd(entry.Symbol, itEquity, FPortfolioCurrencyCode);
+        // The position trades in the currency its amount was worked out in.
+        if (FQuote->CurrencyCode.isEmpty())
+            FQuote->CurrencyCode = NewPositionCurrency();
         values.Last = FQuote->Price;
         values.Sector = FQuote->Sector;
         values.Notes = FQuote->Notes;
-        values.CurrencyCode = FQuote->CurrencyCode;
     }
+    if (!held)
+        values.CurrencyCode = NewPositionCurrency();
     try {
         PostTransaction(entry, values);
     } catch (const EPositionNotStored &e) {
