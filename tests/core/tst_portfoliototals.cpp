@@ -91,7 +91,7 @@ private slots:
         QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "DDD"));
         m.FDTablePOSITIONS->Edit();
         m.FDTablePOSITIONS->FieldByName("REALISED_GAIN").SetAsFloat(7.25);
-        UpdatePortfolioTotals(m, &TestTotals::ToGbp, 0);
+        UpdatePortfolioTotals(m, &TestPortfolioTotals::ToGbp, 0);
         QCOMPARE(Column(2, "REALISED_GAIN"), 7.25);
         QCOMPARE(m.FDTablePOSITIONS->State(), TDataSetState::Browse);
     }
