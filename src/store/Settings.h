@@ -43,6 +43,9 @@ inline const QString UsageInterval = QStringLiteral("UsageInterval");
 inline const QString WatchList = QStringLiteral("WatchList");
 inline const QString PanelInfoHeight = QStringLiteral("PanelInfoHeight");
 
+// The widths a user gave a grid's columns: section "Columns.<grid>", one item per column.
+inline const QString Columns = QStringLiteral("Columns");
+
 inline const QString FormWebDataSearch = QStringLiteral("FormWebDataSearch");
 inline const QString NewsLinks = QStringLiteral("NewsLinks");
 

@@ -194,6 +194,7 @@ void TFormKivoPorfolioMain::RestoreState()
     using namespace SettingNames;
     PageControl1->setCurrentIndex(int(TMainPage::Positions));
     WindowState::RestoreBounds(this);
+    WindowState::RestoreViews(this);
 
     RestorePreferences();
     if (FormOptions)
@@ -308,6 +309,7 @@ void TFormKivoPorfolioMain::SetFooter(const TPortfolioTotals &ATotals)
     ShowAmount(LabelValue, ATotals.MarketValue.ToDouble());
     ShowAmount(LabelRealised, ATotals.RealisedGain.ToDouble());
     ShowAmount(LabelCash, ATotals.Cash.ToDouble());
+    FitColumnsToFooter();
 }
 
 void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
@@ -324,6 +326,7 @@ void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode, bool AA
     const bool changed = ACode != FLocalCurrencyCode;
     FLocalCurrencyCode = ACode;
     LabelLocalCurrency->setText(ACode);
+    FitColumnsToFooter();
     QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     // Start-up goes on without rates: the next conversion that needs them asks again.

@@ -120,6 +120,8 @@ private:
     void DBMemoNotesChange();
     void DBMemoNotesExit();
     void PositionFooterLayout();
+    int FooterMargin() const;
+    void FitColumnsToFooter();
 
 public:
     // Components, for views and tests to reach by name.

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "store/DataModule.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/DataGrid.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QTableView>
@@ -102,6 +103,9 @@ void TFormKivoPorfolioMain::BindDataSources()
         DBMemoNotesLoad();
         ShowPositionQuotePage();
     });
-    PositionFooterLayout();
+    // The portfolio lists are as wide as their names.
+    TGridColumnSizer::Of(DBGridPortfolios)->SetFitGridWidth(200, 360);
+    TGridColumnSizer::Of(DBGridYahooPortfolios)->SetFitGridWidth(185, 360);
+    FitColumnsToFooter();
     FrameCash->InitialiseFrame(FCellPainter);
 }

@@ -15,7 +15,7 @@ struct TGridColumn
 
     QString FieldName;
     QString Title;        // the field's display label when empty
-    int Width = -1;       // pixels; -1 leaves the view's default
+    int Width = -1;       // the least width in pixels; -1 none (columns follow their contents)
     bool ReadOnly = true;
     QStringList PickList; // entries offered when editing
 };
@@ -41,7 +41,8 @@ public:
     // Field index in the cursor of a grid column, or -1 while the cursor is closed.
     int FieldOfColumn(int AColumn) const;
 
-    // Keeps AView's current row and the cursor's current row together.
+    // Keeps AView's current row and the cursor's current row together, and its columns sized
+    // (TGridColumnSizer).
     void BindView(QTableView *AView);
 
 private:
