@@ -64,24 +64,36 @@ void THttpClient::ClearCookies()
     FManager->setCookieJar(new QNetworkCookieJar(FManager));
 }
 
-THttpResult THttpClient::Get(const THttpRequest &ARequest)
+QUrl THttpClient::RequestUrl(const QUrl &AUrl) const
 {
-    QUrl url = ARequest.Url;
+    QUrl url = AUrl;
     if (!FPersistentQuery.isEmpty()) {
         QUrlQuery query(url);
         for (const auto &item : std::as_const(FPersistentQuery))
             query.addQueryItem(item.first, item.second);
         url.setQuery(query);
     }
+    return url;
+}
 
+namespace {
+bool IsRequestable(const QUrl &AUrl)
+{
+    return AUrl.isValid() && !AUrl.scheme().isEmpty() && !AUrl.host().isEmpty();
+}
+
+THttpResult InvalidAddress(const QUrl &AUrl)
+{
     THttpResult result;
-    result.Url = url;
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        result.ErrorText = QStringLiteral("Invalid address");
-        return result;
-    }
+    result.Url = AUrl;
+    result.ErrorText = QStringLiteral("Invalid address");
+    return result;
+}
+} // namespace
 
-    QNetworkRequest request(url);
+QNetworkRequest THttpClient::NetworkRequest(const THttpRequest &ARequest, const QUrl &AUrl) const
+{
+    QNetworkRequest request(AUrl);
     const QByteArray accept = ARequest.Accept.isEmpty() ? FDefaultAccept : ARequest.Accept;
     if (!accept.isEmpty())
         request.setRawHeader("Accept", accept);
@@ -93,11 +105,59 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          ARequest.FollowRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                   : QNetworkRequest::ManualRedirectPolicy);
-    // The time-out below covers the whole request; Qt's own transfer time-out would only cover silence.
+    // The time-out of the request covers the whole request; Qt's own transfer time-out would only cover silence.
     request.setTransferTimeout(0);
+    return request;
+}
 
-    const int timeout = ARequest.TimeoutMs > 0 ? ARequest.TimeoutMs : FDefaultTimeoutMs;
-    QPointer<QNetworkReply> reply = FManager->get(request);
+int THttpClient::TimeoutOf(const THttpRequest &ARequest) const
+{
+    return ARequest.TimeoutMs > 0 ? ARequest.TimeoutMs : FDefaultTimeoutMs;
+}
+
+THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, bool ATimedOut, int ATimeoutMs)
+{
+    THttpResult result;
+    result.Url = AUrl;
+    const QVariant code = AReply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.HttpCode = code.isValid() ? code.toInt() : 0;
+    if (ATimedOut) {
+        result.Status = THttpStatus::Timeout;
+        result.HttpCode = 0;
+        result.ErrorText = QStringLiteral("No reply within %1 seconds").arg(ATimeoutMs / 1000.0);
+        return result;
+    }
+    result.Body = AReply.readAll();
+    if (result.HttpCode != 0 && (result.HttpCode < 200 || result.HttpCode > 299)) {
+        result.Status = THttpStatus::HttpError;
+        const QString phrase = AReply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.ErrorText = QStringLiteral("HTTP %1%2").arg(result.HttpCode).arg(phrase.isEmpty() ? QString() : QStringLiteral(" ") + phrase);
+        return result;
+    }
+    if (AReply.error() != QNetworkReply::NoError) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.Body.clear();
+        result.ErrorText = AReply.errorString();
+        return result;
+    }
+    if (result.HttpCode == 0) {
+        result.Status = THttpStatus::NetworkError;
+        result.ErrorText = QStringLiteral("No HTTP reply");
+        return result;
+    }
+    result.Status = THttpStatus::Ok;
+    return result;
+}
+
+THttpResult THttpClient::Get(const THttpRequest &ARequest)
+{
+    const QUrl url = RequestUrl(ARequest.Url);
+    if (!IsRequestable(url))
+        return InvalidAddress(url);
+
+    const int timeout = TimeoutOf(ARequest);
+    QPointer<QNetworkReply> reply = FManager->get(NetworkRequest(ARequest, url));
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -115,40 +175,44 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     timer.stop();
 
     if (!reply) {
+        THttpResult result;
+        result.Url = url;
         result.ErrorText = QStringLiteral("Request cancelled");
         return result;
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
+    return ResultOf(*reply, url, timedOut, timeout);
+}
 
-    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.HttpCode = code.isValid() ? code.toInt() : 0;
-    if (timedOut) {
-        result.Status = THttpStatus::Timeout;
-        result.HttpCode = 0;
-        result.ErrorText = QStringLiteral("No reply within %1 seconds").arg(timeout / 1000.0);
-        return result;
+void THttpClient::GetAsync(const THttpRequest &ARequest, QObject *AContext, std::function<void(const THttpResult &)> ADone)
+{
+    const QUrl url = RequestUrl(ARequest.Url);
+    if (!IsRequestable(url)) {
+        QTimer::singleShot(0, AContext, [ADone, result = InvalidAddress(url)] { ADone(result); });
+        return;
     }
-    result.Body = reply->readAll();
-    if (result.HttpCode != 0 && (result.HttpCode < 200 || result.HttpCode > 299)) {
-        result.Status = THttpStatus::HttpError;
-        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        result.ErrorText = QStringLiteral("HTTP %1%2").arg(result.HttpCode).arg(phrase.isEmpty() ? QString() : QStringLiteral(" ") + phrase);
-        return result;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        result.Status = THttpStatus::NetworkError;
-        result.HttpCode = 0;
-        result.Body.clear();
-        result.ErrorText = reply->errorString();
-        return result;
-    }
-    if (result.HttpCode == 0) {
-        result.Status = THttpStatus::NetworkError;
-        result.ErrorText = QStringLiteral("No HTTP reply");
-        return result;
-    }
-    result.Status = THttpStatus::Ok;
-    return result;
+
+    const int timeout = TimeoutOf(ARequest);
+    QNetworkReply *reply = FManager->get(NetworkRequest(ARequest, url));
+    auto timedOut = std::make_shared<bool>(false);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    auto done = std::make_shared<QMetaObject::Connection>();
+    *done = connect(reply, &QNetworkReply::finished, AContext, [reply, url, timeout, timedOut, ADone] {
+        reply->deleteLater();
+        ADone(ResultOf(*reply, url, *timedOut, timeout));
+    });
+    // A receiver that goes away takes its request with it; the answer must not reach it half destroyed.
+    connect(AContext, &QObject::destroyed, reply, [reply, done] {
+        QObject::disconnect(*done);
+        reply->abort();
+        reply->deleteLater();
+    });
+    timer->start(timeout);
 }
 
 QByteArray THttpClient::GetOrThrow(const THttpRequest &ARequest)

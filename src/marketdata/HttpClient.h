@@ -6,9 +6,12 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkCookieJar;
+class QNetworkReply;
+class QNetworkRequest;
 
 // One GET request. Headers left empty take the client's defaults.
 struct THttpRequest
@@ -75,6 +78,9 @@ public:
     THttpResult Get(const QUrl &AUrl) { return Get(THttpRequest(AUrl)); }
     // Get, raising EHttpError unless the reply is a 2xx; returns the body.
     QByteArray GetOrThrow(const THttpRequest &ARequest);
+    // Starts a request and returns at once; ADone gets the result from the event loop, once. When
+    // AContext is destroyed first, the request is abandoned and ADone never runs.
+    void GetAsync(const THttpRequest &ARequest, QObject *AContext, std::function<void(const THttpResult &)> ADone);
 
     int DefaultTimeout() const { return FDefaultTimeoutMs; }
     void SetDefaultTimeout(int AMs) { FDefaultTimeoutMs = AMs > 0 ? AMs : DefaultTimeoutMs; }
@@ -89,6 +95,11 @@ public:
     void ClearCookies();
 
 private:
+    QUrl RequestUrl(const QUrl &AUrl) const;
+    QNetworkRequest NetworkRequest(const THttpRequest &ARequest, const QUrl &AUrl) const;
+    int TimeoutOf(const THttpRequest &ARequest) const;
+    static THttpResult ResultOf(QNetworkReply &AReply, const QUrl &AUrl, bool ATimedOut, int ATimeoutMs);
+
     QNetworkAccessManager *FManager;
     int FDefaultTimeoutMs = DefaultTimeoutMs;
     QByteArray FDefaultAccept;

@@ -89,9 +89,8 @@ private slots:
         FDb->OpenAll();
         M->FDTableWATCHLIST->Open();
 
-        FRates = new TFakeHttpServer(this);
+        FRates = StandInFor(SettingNames::RatesHost, this);
         FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl());
         FBook = new TStubQuoteGrabber(this);
         FBook->SetDataSet(M->FDTablePOSITIONS);
     }

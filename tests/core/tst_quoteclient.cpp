@@ -53,15 +53,12 @@ private slots:
     void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
-        FDb->Module().FDTableSETTINGS->Open();
     }
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        FPrimary = new TFakeHttpServer(this);
-        FFallback = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FPrimary->BaseUrl());
-        WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, FFallback->BaseUrl() + "/alt");
+        FPrimary = StandInFor(SettingNames::QuoteHost, this);
+        FFallback = StandInFor(SettingNames::QuoteFallbackHost, this, "/alt");
         FBook = new TQuoteGrabber(this);
         FBook->SetPricesProgressDlg(&FLog);
         FBook->SetRequestTimeout(300);

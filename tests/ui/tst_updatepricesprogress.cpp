@@ -40,13 +40,11 @@ private slots:
     void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
-        FDb->Module().FDTableSETTINGS->Open();
     }
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        FQuotes = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FQuotes->BaseUrl());
+        FQuotes = StandInFor(SettingNames::QuoteHost, this);
         FDialog = new TFormUpdatePricesProgressDlg;
         FBook = new TQuoteGrabber(this);
         FBook->SetPricesProgressDlg(FDialog);

@@ -5,6 +5,9 @@
 #include "store/Settings.h"
 #include "ui/base/DataGrid.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/WebViews.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
 #include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
@@ -23,30 +26,11 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Building the main window: menus, tool bar, pages and their components.
 
 namespace {
-
-// Pages report script errors to the console; the user never sees them.
-class TQuietWebPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
-{
-    auto *view = new QWebEngineView(AParent);
-    view->setObjectName(AName);
-    view->setPage(new TQuietWebPage(view));
-    return view;
-}
 
 // Adds AItems to AMenu; nullptr is a separator.
 void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
@@ -138,6 +122,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
 }
 
 void TFormKivoPorfolioMain::CreateChartsFrame()
@@ -417,6 +413,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -435,6 +433,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
         break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
+        break;
     default:
         break;
     }
@@ -452,7 +454,7 @@ void TFormKivoPorfolioMain::ShowPositionQuotePage()
     TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
     if (!positions.Active() || positions.IsEmpty())
         return;
-    const QString symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = positions.FieldByName(ColumnNames::SYMBOL_).AsString();
     if (symbol == FStockGraphSymbol)
         return;
     FStockGraphSymbol = symbol;
@@ -488,7 +490,7 @@ void TFormKivoPorfolioMain::DBMemoNotesLoad()
     if (positions.State() == TDataSetState::Edit && DBMemoNotes->hasFocus())
         return;   // the user's own typing
     const QString notes = positions.Active() && !positions.IsEmpty()
-        ? positions.FieldByName(QStringLiteral("NOTES")).AsString() : QString();
+        ? positions.FieldByName(ColumnNames::NOTES).AsString() : QString();
     DBMemoNotes->setReadOnly(!positions.Active() || positions.IsEmpty());
     if (DBMemoNotes->toPlainText() == notes)
         return;
@@ -507,7 +509,7 @@ void TFormKivoPorfolioMain::DBMemoNotesChange()
             return;
         if (positions.State() == TDataSetState::Browse)
             positions.Edit();
-        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(DBMemoNotes->toPlainText());
+        positions.FieldByName(ColumnNames::NOTES).SetAsString(DBMemoNotes->toPlainText());
     });
 }
 
