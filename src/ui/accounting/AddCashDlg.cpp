@@ -6,6 +6,7 @@
 #include "base/NumberFormat.h"
 #include "ui/store/CursorModel.h"
 #include "options/ViewFilter.h"
+#include "ui/base/EntryDialog.h"
 #include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +151,10 @@ TFormEnterCash::TFormEnterCash(QWidget *AParent) : QDialog(AParent, Qt::Dialog |
     connect(ButtonSaveDividend, &QPushButton::clicked, this, [=] { run([this] { ButtonSaveDividendClick(); }); });
     connect(ButtonSaveCash, &QPushButton::clicked, this, [=] { run([this] { ButtonSaveCashClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    // Return saves on the page in view.
+    PrepareEntryDialog(this, ButtonSaveDividend);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int AIndex) { SetDefaultButton(AIndex == 0 ? ButtonSaveDividend : ButtonSaveCash); });
 }
 
 void TFormEnterCash::ShowPage(int APage)

@@ -9,6 +9,7 @@
 #include "base/MessageService.h"
 #include "base/NumberFormat.h"
 #include "options/ViewFilter.h"
+#include "ui/base/EntryDialog.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -147,6 +148,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     connect(SpinEditSplitFor, &QSpinBox::valueChanged, this, [=] { run([this] { SpinEditSplitChange(); }); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    PrepareEntryDialog(this, ButtonOK);
 }
 
 void TFormEnterTransaction::showEvent(QShowEvent *AEvent)
