@@ -13,6 +13,7 @@
 #include "FakeHttpServer.h"
 #include "MainWindowSetUp.h"
 #include "accounting/PositionRules.h"
+#include "options/NewsSites.h"
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/base/Look.h"
@@ -134,8 +135,9 @@ private:
             for (int i = 0; i < tabs->count(); ++i) {
                 if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
                     continue;
-                tabs->setCurrentIndex(i);
                 const QString name = AName + QLatin1Char('-') + Slug(tabs->tabText(i));
+                // A page may open a dialog when first shown (the news page asks for its sites).
+                CatchWindows(name, [tabs, i] { tabs->setCurrentIndex(i); });
                 if (i != shown) {
                     Settle(1500);
                     Shot(name);
@@ -175,12 +177,17 @@ private:
         return open;
     }
 
-    // Runs ACommand; every window it opens is photographed, its pages toured, and closed by Escape.
+    // Runs ACommand when it is enabled, photographing what it opens.
     void RunCommand(QAction *ACommand)
     {
-        if (!ACommand->isEnabled())
-            return;
-        const QString name = Slug(ACommand->text());
+        if (ACommand->isEnabled())
+            CatchWindows(Slug(ACommand->text()), [ACommand] { ACommand->trigger(); });
+    }
+
+    // Runs AAction; every window it opens is photographed, its pages toured, and closed by Escape.
+    void CatchWindows(const QString &AName, const std::function<void()> &AAction)
+    {
+        const QString name = AName;
         const QList<QWidget *> before = OpenWindows();
         bool finished = false;
         int rounds = 0;
@@ -206,7 +213,7 @@ private:
             QTimer::singleShot(1000, look);
         };
         QTimer::singleShot(1500, look);
-        ACommand->trigger();
+        AAction();
         while (!finished)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         Settle(300);
@@ -281,6 +288,10 @@ int main(int argc, char *argv[])
     InstallPositionRules(module);
     module.FDConnection1->Open();
     module.FDTableSETTINGS->Open();
+    // News sites on the stand-in, so the news page shows its tabs.
+    if (ReadNewsSites().isEmpty())
+        WriteSettingSection(SettingNames::NewsLinks, { QStringLiteral("Markets=%1/markets").arg(services.BaseUrl()),
+                                                       QStringLiteral("Companies=%1/companies").arg(services.BaseUrl()) });
     for (const QString &item : { SettingNames::QuoteHost, SettingNames::QuoteFallbackHost, SettingNames::QuotePageBase,
                                  SettingNames::RatesHost, SettingNames::IndexPageBase, SettingNames::MakerSite })
         WriteSetting(SettingNames::Services, item, services.BaseUrl());
