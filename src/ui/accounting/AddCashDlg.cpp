@@ -7,6 +7,7 @@
 #include "ui/store/CursorModel.h"
 #include "options/ViewFilter.h"
 #include "ui/base/EntryDialog.h"
+#include "ui/base/DataGrid.h"
 #include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,11 +66,8 @@ TFormEnterCash::TFormEnterCash(QWidget *AParent) : QDialog(AParent, Qt::Dialog |
     PageControl1 = Named(new QTabWidget, "PageControl1");
     TabSheetDividend = Named(new QWidget, "TabSheetDividend");
     auto *dividend = new QVBoxLayout(TabSheetDividend);
-    DBGrid1 = Named(new QTableView, "DBGrid1");
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = NewDataGrid(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
     dividend->addWidget(DBGrid1);
     auto *dform = new QFormLayout;
     ComboBoxTransaction = Named(new QComboBox, "ComboBoxTransaction");

@@ -66,6 +66,8 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Symbol"), symbolRow);
     EditName = Named(new QLineEdit, "EditName");
     form->addRow(QStringLiteral("Name"), EditName);
+    // Room for a fund's long name.
+    EditName->setMinimumWidth(EditName->fontMetrics().averageCharWidth() * 40);
     ComboBoxTransaction = Named(new QComboBox, "ComboBoxTransaction");
     ComboBoxTransaction->addItems(TransactionKindTexts());
     form->addRow(QStringLiteral("Transaction"), ComboBoxTransaction);
