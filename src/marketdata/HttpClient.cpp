@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -77,17 +78,24 @@ QUrl THttpClient::RequestUrl(const QUrl &AUrl) const
 }
 
 namespace {
+const QString KStoppedText = QStringLiteral("Cancelled: the program is closing");
+
 bool IsRequestable(const QUrl &AUrl)
 {
     return AUrl.isValid() && !AUrl.scheme().isEmpty() && !AUrl.host().isEmpty();
 }
 
-THttpResult InvalidAddress(const QUrl &AUrl)
+THttpResult Failed(const QUrl &AUrl, const QString &AText)
 {
     THttpResult result;
     result.Url = AUrl;
-    result.ErrorText = QStringLiteral("Invalid address");
+    result.ErrorText = AText;
     return result;
+}
+
+THttpResult InvalidAddress(const QUrl &AUrl)
+{
+    return Failed(AUrl, QStringLiteral("Invalid address"));
 }
 } // namespace
 
@@ -155,6 +163,9 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     const QUrl url = RequestUrl(ARequest.Url);
     if (!IsRequestable(url))
         return InvalidAddress(url);
+    // The program is closing: nothing new is asked.
+    if (WorkState().StopRequested())
+        return Failed(url, KStoppedText);
 
     const int timeout = TimeoutOf(ARequest);
     QPointer<QNetworkReply> reply = FManager->get(NetworkRequest(ARequest, url));
@@ -162,6 +173,7 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
+    bool stopped = false;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -169,16 +181,24 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
             reply->abort();
         loop.quit();
     });
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, [&] {
+        stopped = true;
+        if (reply)
+            reply->abort();
+        loop.quit();
+    });
     timer.start(timeout);
-    if (reply && !reply->isFinished())
+    if (reply && !reply->isFinished()) {
+        const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);
+    }
     timer.stop();
 
-    if (!reply) {
-        THttpResult result;
-        result.Url = url;
-        result.ErrorText = QStringLiteral("Request cancelled");
-        return result;
+    if (!reply)
+        return Failed(url, QStringLiteral("Request cancelled"));
+    if (stopped) {
+        reply->deleteLater();
+        return Failed(url, KStoppedText);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
     return ResultOf(*reply, url, timedOut, timeout);

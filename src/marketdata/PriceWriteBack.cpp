@@ -12,9 +12,18 @@ int CurrentViewFilter(const TTableCursor &APositions)
             return filter;
     return 0;
 }
+void WriteRow(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
+{
+    TTableCursor &row = *AQuoteGrabber.DataSet();
+    if (AObserver)
+        AObserver->BeforeWrite(row);
+    AQuoteGrabber.WritePositionPrice(PricesOnly);
+    if (AObserver)
+        AObserver->AfterWrite(row);
+}
 } // namespace
 
-void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
+void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
 {
     TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
@@ -36,5 +45,26 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
         portfolios.Post();
     for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
         for (positions.First(); !positions.Eof(); positions.Next())
-            AQuoteGrabber.WritePositionPrice(PricesOnly);
+            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+}
+
+void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
+{
+    TTableCursor &watchList = *AQuoteGrabber.DataSet();
+    // Notes typed into the memo belong to the row they were typed for.
+    watchList.CheckBrowseMode();
+    TCurrentRowKept item(watchList, ColumnNames::SYMBOL_);
+    TControlsDisabled quiet{ &watchList };
+    TTransactionGuard transaction(watchList.Connection());
+    const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
+    for (watchList.First(); !watchList.Eof(); watchList.Next())
+        WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+}
+
+bool UpdateWatchListPrices(TQuoteGrabberBase &AQuoteGrabber, TPriceWriteObserver *AObserver)
+{
+    if (!AQuoteGrabber.UpdatePrices())
+        return false;
+    WriteQuotesToWatchList(AQuoteGrabber, false, AObserver);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "QuoteGrabberBase.h"
 #include "CurrencyConverter.h"
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <QScopeGuard>
@@ -81,6 +83,17 @@ void TStockQuote::ReadDescription()
     CurrencyCode = d.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
 }
 
+QString TStockQuote::RowPortfolioCurrencyCode() const
+{
+    // One symbol held in portfolios of different currencies has one quote: the row's own portfolio
+    // (the master of the positions cursor) decides, not the portfolio the quote was first read in.
+    TTableCursor *portfolio = FDataset->Master();
+    if (portfolio && portfolio->Active() && !portfolio->IsEmpty())
+        if (TField *currency = portfolio->FindField(ColumnNames::CURRENCY_CODE))
+            return currency->AsString();
+    return PortfolioCurrencyCode;
+}
+
 namespace {
 void SetFigure(TTableCursor &ADataSet, const QString &AField, double AValue)
 {
@@ -115,7 +128,7 @@ void TStockQuote::WriteData(bool PricesOnly)
     if (TField *quantity = d.FindField(ColumnNames::QUANTITY)) {
         const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
         d.FieldByName(ColumnNames::TODAY_CHANGE)
-            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
+            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(RowPortfolioCurrencyCode(), CurrencyCode, change));
     } else {
         d.FieldByName(ColumnNames::TODAY_CHANGE).SetAsFloat(Change);
     }
@@ -242,6 +255,83 @@ QString TQuoteGrabberBase::WebSearchURL(const QString &ASearchValue) const
     return QuotePagePrefix() + ASearchValue;
 }
 
+TStockQuote *TQuoteGrabberBase::SearchStockQuote(const QString &ATIDM, bool CreateNewIfNotFound,
+                                                 const QString &APortfolioCurrencyCode)
+{
+    if (!FSearchTIDNDlg)
+        return nullptr;
+    // The quote site may have been changed in the settings since the dialog was handed in.
+    const QString prefix = QuotePagePrefix();
+    FSearchTIDNDlg->SetValidURL(prefix);
+    if (!FSearchTIDNDlg->Execute(prefix + ServiceSymbol(ATIDM)))
+        return nullptr;
+    const QString body = FSearchTIDNDlg->PageBody();
+    QString head, tail, name, symbol;
+    TInvestmentType kind = itUnknown;
+    if (HasQuoteData(body)) {
+        SplitQuotePageText(body, head, tail);
+        ReadQuoteIdentity(tail, name, symbol, kind);
+    }
+    // Without the page's own data a quote would get an empty symbol: the address names it instead.
+    if (symbol.isEmpty())
+        return SearchByAddress(FSearchTIDNDlg->PageAddress(), CreateNewIfNotFound, APortfolioCurrencyCode);
+
+    TStockQuote *quote = QuoteFind(symbol);
+    if (!quote && CreateNewIfNotFound) {
+        FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
+        quote = FQuotes.back().get();
+        quote->InvestmentType = kind;
+        quote->YahooSymbol = symbol;
+        quote->PortfolioSymbol = symbol;
+        quote->SecurityName = name;
+    }
+    if (quote)
+        ReadQuoteSummary(quote, tail, head);
+    return quote;
+}
+
+TStockQuote *TQuoteGrabberBase::SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound,
+                                                const QString &APortfolioCurrencyCode)
+{
+    const QString symbol = QuoteSymbolOfAddress(AAddress);
+    if (symbol.isEmpty()) {
+        emit StatusText(QStringLiteral("No quote found on the page ") + AAddress);
+        return nullptr;
+    }
+    if (TStockQuote *found = QuoteFind(symbol)) {
+        UpdatePrice(found);
+        if (!found->UpdateSuccess)
+            emit StatusText(QStringLiteral("No figures could be fetched for ") + symbol);
+        return found;
+    }
+    if (!CreateNewIfNotFound)
+        return nullptr;
+    auto quote = std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode);
+    quote->PortfolioSymbol = symbol;
+    quote->YahooSymbol = symbol;
+    UpdatePrice(quote.get());
+    if (!quote->UpdateSuccess) {
+        emit StatusText(QStringLiteral("No quote found for ") + symbol);
+        return nullptr;
+    }
+    FQuotes.push_back(std::move(quote));
+    return FQuotes.back().get();
+}
+
+QString TQuoteGrabberBase::QuoteSymbolOfAddress(const QString &AAddress)
+{
+    const QString path = QUrl::fromUserInput(AAddress.trimmed()).path();
+    const QString marker = QStringLiteral("/quote/");
+    const int at = path.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString symbol = path.mid(at + marker.size());
+    const int slash = symbol.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        symbol.truncate(slash);
+    return symbol.trimmed().toUpper();
+}
+
 void TQuoteGrabberBase::AssignTo(TQuoteGrabberBase *ADest) const
 {
     if (!ADest || ADest == this)
@@ -293,12 +383,16 @@ void TQuoteGrabberBase::CreateHTTPPrices()
 
 void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
 {
+    if (WorkState().StopRequested())
+        return;
+    const TWaitScope waiting;
     if (AInterval == 0) {
         QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(AInterval), &loop, &QEventLoop::quit);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -315,6 +409,9 @@ bool TQuoteGrabberBase::UpdatePrices()
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
+        // The program is closing: the run ends as if stopped.
+        if (WorkState().StopRequested())
+            return false;
         if (i > 0)
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())

@@ -85,6 +85,8 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
     WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
 
+    WriteSettingBool(Settings, SettingNames::TargetAlerts, AChoice.TargetAlerts);
+
     if (AChoice.NewsLinksChanged)
         WriteSettingSection(NewsLinks, StripNewsLinkSchemes(AChoice.NewsLinks));
 }

@@ -41,6 +41,7 @@ struct TOptionsChoice
     bool IndexByStockName = false;
     bool NewsLinksChanged = false;
     QStringList NewsLinks;   // name=address lines
+    bool TargetAlerts = true;   // the notice of price targets reached
 };
 
 // Stores and applies the options in order; the in-memory choices follow each step. A failure of

@@ -4,6 +4,9 @@
 
 // The settings store: rows of SYSTEM_SETTINGS read and written through FDTableSETTINGS of the data
 // module, addressed by section and item. Integers are decimal text, booleans "Yes" or "No".
+// Opens the connection and the settings cursor when they are closed (a start-up step failed
+// before opening them); raises the database's error when the database cannot be opened.
+void OpenSettings();
 QString ReadSetting(const QString &ASection, const QString &AItem, const QString &ADefault);
 int ReadSettingInt(const QString &ASection, const QString &AItem, int ADefault);
 bool ReadSettingBool(const QString &ASection, const QString &AItem, bool ADefault);
@@ -31,6 +34,8 @@ inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
 inline const QString DetailedCashView = QStringLiteral("DetailedCashView");
 inline const QString LocalCurrencyCode = QStringLiteral("LocalCurrencyCode");
 inline const QString AfterPageLoadInterval = QStringLiteral("AfterPageLoadInterval");
+// "Yes" (the default): a notice lists the price targets an update reached.
+inline const QString TargetAlerts = QStringLiteral("TargetAlerts");
 
 inline const QString Data = QStringLiteral("Data");
 inline const QString POSITIONSIndexFields = QStringLiteral("POSITIONSIndexFields");

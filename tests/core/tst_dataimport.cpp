@@ -1,11 +1,16 @@
 #include "DataFiles.h"
+#include "FakeHttpServer.h"
 #include "TestDatabase.h"
+#include "accounting/CurrencyRules.h"
+#include "marketdata/CurrencyConverter.h"
 #include "store/DataImport.h"
 #include "base/Errors.h"
 #include "store/Settings.h"
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -237,6 +242,31 @@ private slots:
             QVERIFY2(e.Message().contains(where), qPrintable(e.Message()));
         }
         QCOMPARE(Count("WATCH_LIST"), 0);
+    }
+
+    // Offline, positions in another currency than their portfolio's cannot be valued: they are
+    // imported all the same, with the figures the file gives, and the import completes.
+    void unreachableRatesDropNoRow()
+    {
+        TCurrencyConverter converter;
+        InstallCurrencyConversions(&converter);
+        const auto uninstall = qScopeGuard([] { SetCurrencyConversions({}); });
+        WriteExport(ExportFixture("unreachable-rates").replace(QStringLiteral("RATES_HOST"), UnusedLocalAddress()));
+        DataImport();
+        QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
+        const QList<std::tuple<QString, double, double>> figures{ { "AAPL", 1200, 200 }, { "MSFT", 1600, 100 }, { "VOD", 70, -30 } };
+        QCOMPARE(Count("POSITIONS"), int(figures.size()));
+        for (const auto &[symbol, value, gain] : figures) {
+            const QString where = " FROM POSITIONS WHERE SYMBOL_ = '" + symbol + "'";
+            QCOMPARE(FDb->Scalar("SELECT MARKET_VALUE" + where).toDouble(), value);
+            QCOMPARE(FDb->Scalar("SELECT GAIN" + where).toDouble(), gain);
+        }
+        QCOMPARE(Count("TRANSACTIONS"), 1);
+        QVERIFY(!QFile::exists(ImportFilePath()));
+        const QStringList log = LogLines();
+        QVERIFY(log.filter(" Error: ").isEmpty());
+        QCOMPARE(log.filter(QRegularExpression("^POSITIONS Note: Exchange rates unavailable: .* kept")).size(), 1);
+        QCOMPARE(log.filter("POSITIONS Added: ").size(), 3);
     }
 };
 

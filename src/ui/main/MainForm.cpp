@@ -2,6 +2,7 @@
 #include "AccountingCommands.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
+#include "LinkCommands.h"
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
@@ -10,6 +11,7 @@
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteBooks.h"
 #include "marketdata/QuoteGrabber.h"
@@ -20,14 +22,19 @@
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
-#include "ui/charts/ChartsFrame.h"
+#include "ui/base/BusyInputGuard.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/help/HelpDlg.h"
 #include "ui/help/UpdateCheckCommands.h"
+#include "ui/marketdata/TargetNoticeDlg.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/WatchListFrame.h"
+#include "ui/marketdata/WebDataSearchDlg.h"
 #include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QAction>
@@ -38,6 +45,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -70,8 +78,16 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
                                        FDataModule.FDTableWATCHLIST, this);
     FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
+    // Its Stop button works while the run it shows waits for replies.
+    TBusyInputGuard::SetUsableWhileBusy(FormUpdatePricesProgressDlg);
     QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    FormWebDataSearch = new TFormWebDataSearch(this);
+    FormAddURL = new TFormAddURL(this);
+    FormTargetNotice = new TFormTargetNotice(this);
+    FormTargetNotice->ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber })
+        connect(book, &TQuoteGrabberBase::StatusText, this, [this](const QString &AText) { statusBar()->showMessage(AText); });
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
@@ -90,11 +106,28 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     });
     PageControl1Change(TMainPage::Positions);
     statusBar();
+
+    // Keys and clicks that would re-enter work waiting in a nested event loop are refused; closing
+    // stays possible and is held until the work has ended (closeEvent).
+    new TBusyInputGuard(this);
+    FileExit1->setProperty("usableWhileBusy", true);
+    FCloseRetry.setInterval(100);
+    const auto closeIfPending = [this] {
+        if (FClosePending)
+            close();
+    };
+    connect(&FCloseRetry, &QTimer::timeout, this, closeIfPending);
+    connect(&WorkState(), &TWorkState::Idle, this, [this, closeIfPending] {
+        if (FClosePending)
+            QTimer::singleShot(0, this, closeIfPending);
+    });
 }
 
 TFormKivoPorfolioMain::~TFormKivoPorfolioMain()
 {
     qDeleteAll(FModels);
+    // A stop asked for by a close that never came to pass (the window goes without it) ends here.
+    WorkState().Reset();
 }
 
 void TFormKivoPorfolioMain::BindCommands()
@@ -115,19 +148,25 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
+        if (FrameWatchList)
+            FrameWatchList->ReopenCursors();
         UpdateTotalsOrReportRates();
     };
+    FContext.LinkDialog = FormAddURL;
+    FContext.TargetsReached = [this](const TTargetCrossings &ACrossings) { FormTargetNotice->Report(ACrossings); };
     FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);
     BindPriceCommands(FContext);
     BindAccountingCommands(FContext);
+    BindLinkCommands(FContext, DBGridURLs);
     BindHelpCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
     TCashCommands cashCommands = AccountingCashCommands(FContext);
-    cashCommands.PrintCashReport = BindReportCommands(FContext);
+    FShowReports = BindReportCommands(FContext);
+    cashCommands.PrintCashReport = FShowReports;
     FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
@@ -169,14 +208,20 @@ void TFormKivoPorfolioMain::showEvent(QShowEvent *AEvent)
 
 void TFormKivoPorfolioMain::FormShow()
 {
-    BackupDatabase();
-    BindDataSources();
-    OpenDatabase();
-    RestoreState();
-    LoadQuoteBooks();
-    UpdateTotalsOrReportRates();
+    // A close asked for meanwhile ends the start-up between its steps.
+    const auto step = [](const std::function<void()> &AStep) {
+        if (WorkState().StopRequested())
+            throw EAbort();
+        AStep();
+    };
+    step([] { BackupDatabase(); });
+    step([this] { BindDataSources(); });
+    step([this] { OpenDatabase(); });
+    step([this] { RestoreState(); });
+    step([this] { LoadQuoteBooks(); });
+    step([this] { UpdateTotalsOrReportRates(); });
     // Last, so that its question never lands on the start-up dialogs.
-    StartUpdateCheckInBackground();
+    step([this] { StartUpdateCheckInBackground(); });
 }
 
 void TFormKivoPorfolioMain::StartUpdateCheckInBackground()
@@ -276,6 +321,9 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     LoadPositionQuotes(*QuoteGrabber, FDataModule);
     WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
     LoadWatchListQuotes(*WatchListGrabber, FDataModule, FLocalCurrencyCode);
+    // The dialog learns the quote site's address from the settings, which are open now.
+    QuoteGrabber->SetSearchTIDNDlg(FormWebDataSearch);
+    WatchListGrabber->SetSearchTIDNDlg(FormWebDataSearch);
 }
 
 int TFormKivoPorfolioMain::ShowNagForm()
@@ -294,14 +342,36 @@ void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
 
 void TFormKivoPorfolioMain::closeEvent(QCloseEvent *AEvent)
 {
+    // Work waiting in a nested event loop (start-up fetching rates, a command, a dialog) is asked to
+    // stop and the close follows once it has ended: closing under it would leave it running on a
+    // window that is gone.
+    if (WorkState().Busy() || QApplication::activeModalWidget()) {
+        AEvent->ignore();
+        if (!FClosePending) {
+            FClosePending = true;
+            statusBar()->showMessage(QStringLiteral("Closing..."));
+            WorkState().RequestStop();
+            FCloseRetry.start();
+        }
+        // Open dialogs and questions are answered with Cancel; later ones as they appear.
+        RejectModalWindows();
+        return;
+    }
+    FCloseRetry.stop();
+    FClosePending = false;
     FormCloseQuery();
+    WorkState().Reset();
     AEvent->accept();
 }
 
 bool TFormKivoPorfolioMain::FormCloseQuery()
 {
     try {
+        // A start-up step that failed may have left the settings closed.
+        OpenSettings();
         WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
+        if (FrameWatchList)
+            FrameWatchList->DoCloseQuery();
     } catch (const Exception &e) {
         Messages().ShowMessage(e.Message());
     } catch (const std::exception &e) {

@@ -6,6 +6,7 @@
 #include "options/Preferences.h"
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;
@@ -22,7 +23,11 @@ class TDataModulePortfolo;
 class TDBGridCellPainter;
 class TFormHelp;
 class TFormUpdatePricesProgressDlg;
+class TFormAddURL;
+class TFormTargetNotice;
+class TFormWebDataSearch;
 class TFrameCash;
+class TFrameWatchList;
 class TFrameCharts;
 class TFrameNews;
 class TPortfolioTotals;
@@ -75,6 +80,10 @@ public:
     TQuoteGrabberBase *WatchListGrabber = nullptr;
     // The progress window of both books' update runs.
     TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
+    // The symbol search of both books, the research-link dialog and the notice of targets reached.
+    TFormWebDataSearch *FormWebDataSearch = nullptr;
+    TFormAddURL *FormAddURL = nullptr;
+    TFormTargetNotice *FormTargetNotice = nullptr;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -92,6 +101,7 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateWatchListFrame();
     void CreateNewsFrame();
     void CreateChartsFrame();
     void FillMarketIndexList();
@@ -143,6 +153,8 @@ public:
     QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    // The watch-list view, made when its tab is first shown.
+    TFrameWatchList *FrameWatchList = nullptr;
     TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
     TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
@@ -184,6 +196,8 @@ public:
 private:
     TDataModulePortfolo &FDataModule;
     TMainContext FContext;
+    // The export dialog on a page (cash view, watch list).
+    std::function<void(int)> FShowReports;
     TDBGridCellPainter *FCellPainter = nullptr;
     TFormHelp *FFormHelp = nullptr;
     QList<TCursorModel *> FModels;
@@ -194,6 +208,9 @@ private:
     TMainPage FCurrentPage = TMainPage::Positions;
     bool FShown = false;
     bool FLoadingNotes = false;
+    // A close asked for while work was on the stack, honoured when it has ended.
+    bool FClosePending = false;
+    QTimer FCloseRetry;
 };
 
 // The main window by what it is; the class keeps its specified name.

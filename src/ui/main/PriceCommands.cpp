@@ -4,6 +4,7 @@
 #include "base/ErrorReport.h"
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabberBase.h"
+#include "marketdata/TargetCrossings.h"
 #include "store/DataModule.h"
 #include <QAction>
 #include <QApplication>
@@ -13,29 +14,43 @@
 namespace {
 
 // Commands that change the book, the positions or the totals while a run or write-back works
-// (a restore reopens the database and refills the book under the run's feet).
+// (a restore reopens the database and refills the book under the run's feet), and the watch list's
+// run, which shares the progress window.
 QList<QAction *> PriceUpdateConflicts(const TMainActions &A)
 {
     return { A.ActionUpdatePrices, A.ActionUpdatePositionPrice, A.ActionAddPortfolio, A.ActionDeletePortfolio,
              A.ActionAddTransaction, A.ActionDeletePosition, A.ActionPositionProperties, A.ActionReports,
-             A.ActionRecalculateTotals, A.ActionRestoreData };
+             A.ActionRecalculateTotals, A.ActionRestoreData, A.MenuItemUpdateWatchPrices };
 }
 
 void ActionUpdatePricesExecute(const TMainContext &AContext)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-    if (AContext.QuoteBook->UpdatePrices())
-        WritePortfolioPrices(AContext, false);
+    TTargetCrossings crossings;
+    {
+        TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
+        if (AContext.QuoteBook->UpdatePrices())
+            WritePortfolioPrices(AContext, false, &crossings);
+    }
+    if (AContext.TargetsReached)
+        AContext.TargetsReached(crossings);
 }
 
 void ActionUpdatePositionPriceExecute(const TMainContext &AContext)
 {
     if (AContext.DataModule->FDTablePOSITIONS->IsEmpty())
         return;
-    TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-    AContext.QuoteBook->UpdatePrice();
+    TTargetCrossings crossings;
+    {
+        TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
+        TTableCursor &positions = *AContext.DataModule->FDTablePOSITIONS;
+        crossings.BeforeWrite(positions);
+        AContext.QuoteBook->UpdatePrice();
+        crossings.AfterWrite(positions);
+    }
+    if (AContext.TargetsReached)
+        AContext.TargetsReached(crossings);
 }
 
 } // namespace
@@ -56,7 +71,7 @@ void BindPriceCommands(const TMainContext &AContext)
     });
 }
 
-void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly)
+void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly, TPriceWriteObserver *AObserver)
 {
     const TMainActions &a = *AContext.Actions;
     // The totals follow the new prices also when the write-back stopped part way; they run after
@@ -67,5 +82,5 @@ void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly)
                            { a.ActionUpdatePrices, a.ActionAddPortfolio, a.ActionAddTransaction,
                              a.ActionDeletePosition, a.ActionUpdatePositionPrice, a.ActionReports });
     AContext.LowerPages->setCurrentIndex(0);
-    WriteQuotesToPositions(*AContext.QuoteBook, PricesOnly);
+    WriteQuotesToPositions(*AContext.QuoteBook, PricesOnly, AObserver);
 }

@@ -1,4 +1,5 @@
 #include "QuotePageText.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include <QEventLoop>
 #include <QPointer>
@@ -6,12 +7,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
+QString QuotePageBody(QWebEngineView *AWebView)
 {
-    AHead.clear();
-    ATail.clear();
     if (!AWebView || !AWebView->page())
-        return;
+        return QString();
     AWebView->stop();
 
     // The page answers asynchronously; wait for it with the event loop running, but not for ever.
@@ -28,9 +27,21 @@ void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
                                         guard->quit();
                                     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!answered)
+    QObject::connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
+    if (!answered && !WorkState().StopRequested()) {
+        const TWaitScope waiting;
         loop.exec();
+    }
     if (!answered || body.isNull() || !body.canConvert<QString>())
-        return;
-    TQuoteGrabberBase::SplitQuotePageText(body.toString(), AHead, ATail);
+        return QString();
+    return body.toString();
+}
+
+void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
+{
+    AHead.clear();
+    ATail.clear();
+    const QString body = QuotePageBody(AWebView);
+    if (!body.isEmpty())
+        TQuoteGrabberBase::SplitQuotePageText(body, AHead, ATail);
 }

@@ -28,6 +28,7 @@ public:
     QWidget *TabSheetNewsLinks;
     TRadioGroup *RadioGroupFilter;
     QCheckBox *CheckBoxCheckUpdates;
+    QCheckBox *CheckBoxTargetAlerts;
     QComboBox *ComboBoxPositionIndex;
     QComboBox *ComboBoxDefaultCurrency;
     QLabel *StaticTextWikkiCurrency;
