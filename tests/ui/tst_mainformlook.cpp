@@ -20,20 +20,13 @@
 
 // How the main window presents a book: its size on a first start, numbers and titles that are
 // never cut, the user's column widths kept, tool-button captions that fit, accelerators and keys.
-class TestMainFormLook : public QObject
+class TestMainFormLook : public TMainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestDatabase> FDb;
     std::unique_ptr<TFakeHttpServer> FRates;
     QTimer FCancelPortfolioEditor;
 
-    void Setting(const char *ASection, const char *AItem, const QString &AValue)
-    {
-        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
-                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')")
-                      .arg(QLatin1String(ASection), QLatin1String(AItem), AValue));
-    }
     // A book of six- and seven-figure amounts, long names and a negative total.
     void AddLargeBook()
     {
@@ -47,12 +40,11 @@ class TestMainFormLook : public QObject
         FDb->Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY, MARKET_VALUE, GAIN, PURCHASES) "
                   "VALUES (2, 'BRK-B', 'Berkshire Hathaway Inc. Class B', 300, 141285, 38765.43, 102519.57)");
     }
-    std::unique_ptr<TFormKivoPorfolioMain> Show()
+    // The window once its columns are sized (after the rows are in).
+    std::unique_ptr<TMainWindow> ShowSized()
     {
-        FDb->Module().FDConnection1->Close();
-        auto form = NewMainWindow(FDb->Module());
-        form->show();
-        QCoreApplication::processEvents();   // the columns are sized once the rows are in
+        auto form = Show();
+        QCoreApplication::processEvents();
         return form;
     }
     static int CellMargin(const QTableView *AGrid)
@@ -96,12 +88,7 @@ private slots:
     {
         FDb = std::make_unique<TTestDatabase>();
         FRates = std::make_unique<TFakeHttpServer>();
-        FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        const QString nowhere = UnusedLocalAddress();
-        Setting("Services", "RatesHost", FRates->BaseUrl());
-        Setting("Services", "IndexPageBase", nowhere);
-        Setting("Services", "QuotePageBase", nowhere);
-        Setting("Settings", "LocalCurrencyCode", "GBP");
+        UseStandInServices(*FDb, *FRates, UnusedLocalAddress());
         FCancelPortfolioEditor.start(10);
     }
     void cleanup()
@@ -130,7 +117,7 @@ private slots:
     void firstStartFitsTheScreenAndLaterBoundsWin()
     {
         TScriptedMessages messages;
-        auto form = Show();
+        auto form = ShowSized();
         const QRect area = form->screen()->availableGeometry();
         QVERIFY(!form->isMaximized());
         const QRect first = WindowState::FirstStartBounds(area);
@@ -140,7 +127,7 @@ private slots:
         form->setGeometry(area.x() + 10, area.y() + 20, area.width() / 2, area.height() / 2);
         const QRect moved = form->geometry();
         QVERIFY(form->close());
-        auto again = Show();
+        auto again = ShowSized();
         QCOMPARE(again->geometry(), moved);
     }
 
@@ -148,7 +135,7 @@ private slots:
     {
         TScriptedMessages messages;
         AddLargeBook();
-        auto form = Show();
+        auto form = ShowSized();
         VerifyNothingCut(form->DBGrid1, true);
         VerifyNothingCut(form->DBGrid3, true);
         VerifyNothingCut(form->DBGridPortfolios, true);
@@ -177,7 +164,7 @@ private slots:
     {
         TScriptedMessages messages;
         AddLargeBook();
-        auto form = Show();
+        auto form = ShowSized();
         const int value = 8;   // MARKET_VALUE
         QCOMPARE(form->DBGrid1->model()->headerData(value, Qt::Horizontal, KColumnKeyRole).toString(), QStringLiteral("MARKET_VALUE"));
         const int contents = form->DBGrid1->columnWidth(value);
@@ -189,7 +176,7 @@ private slots:
         QCOMPARE(FDb->Scalar("SELECT SETTING FROM SYSTEM_SETTINGS WHERE SECTION = 'Columns.DBGrid1' AND ITEM = 'MARKET_VALUE'").toString(),
                  QString::number(contents + 77));
 
-        auto again = Show();
+        auto again = ShowSized();
         QCOMPARE(again->DBGrid1->columnWidth(value), contents + 77);
         // A double-click on the title's edge gives the column back to its contents.
         emit again->DBGrid1->horizontalHeader()->sectionHandleDoubleClicked(value);
@@ -201,7 +188,7 @@ private slots:
     void toolButtonCaptionsFit()
     {
         TScriptedMessages messages;
-        auto form = Show();
+        auto form = ShowSized();
         form->PageControl1->setCurrentWidget(form->TabSheetCash);
         for (QToolBar *bar : { form->ToolBarMain, form->FrameCash->ToolBarCash })
             for (QAction *a : bar->actions()) {
@@ -215,7 +202,7 @@ private slots:
     void everyMenuCommandHasAnAcceleratorAndNoShortcutIsShared()
     {
         TScriptedMessages messages;
-        auto form = Show();
+        auto form = ShowSized();
         QList<QMenu *> menus;
         for (QAction *top : form->menuBar()->actions())
             menus << top->menu();
