@@ -55,7 +55,7 @@ class TestMainFormWatchList : public QObject
     {
         QStringList captions;
         for (QAction *a : AMenu->actions())
-            captions << a->text();
+            captions << a->text().remove(QLatin1Char('&'));   // without the accelerator mark
         return captions;
     }
 

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(FFrame->PageControlWatchYahoo->currentWidget(), FFrame->TabSheetWatchList);
         QStringList bar;
         for (QAction *a : FFrame->ToolBarWatchList->actions())
-            bar << a->text();
+            bar << a->text().remove(QLatin1Char('&'));   // without the accelerator mark
         QCOMPARE(bar, (QStringList{ "Reports...", "Add Watch item", "Update Prices", "Delete Watch item" }));
         QCOMPARE(FFrame->DBGrid6->model()->columnCount(), 15);
         QCOMPARE(FFrame->DBGrid1->model()->columnCount(), 6);
