@@ -14,6 +14,9 @@
 #include "ui/main/MainForm.h"
 #include "ui/main/MainFormOptions.h"
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
 // The composition root: the objects the program shares are built here, in this order, and handed
 // down. The few global accessors that remain (Messages(), DataFolder, DataModulePortfolo,
 // MainFormWidget(), the accounting rules' currency conversions) are set here and nowhere else;
@@ -83,5 +86,13 @@ int main(int argc, char *argv[])
     QObject::disconnect(early);
     QObject::connect(&terminationSignals, &TTerminationSignals::TerminationRequested, &form, [&form] { form.close(); });
     form.show();
+    // For the start-up benchmark: the show handler has run (totals computed); say so once the
+    // window has had its first turn of the event loop, then end.
+    if (qEnvironmentVariableIsSet("KIVO_EXIT_AFTER_STARTUP"))
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("KIVO_STARTUP_COMPLETE\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     return app.exec();
 }

@@ -80,7 +80,13 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
     THttpClient &client = *IdHTTPPrices();
     const QString symbol = AQuote->YahooSymbol;
     const QUrl primary = QuoteAddress(ServiceAddress(SettingNames::QuoteHost), symbol);
-    const QUrl fallback = QuoteAddress(ServiceAddress(SettingNames::QuoteFallbackHost), symbol);
+    // Most quotes never need the fallback host: its address is made when first asked for.
+    QUrl fallbackAddress;
+    auto fallback = [&]() -> const QUrl & {
+        if (fallbackAddress.isEmpty())
+            fallbackAddress = QuoteAddress(ServiceAddress(SettingNames::QuoteFallbackHost), symbol);
+        return fallbackAddress;
+    };
     const double penceFactor = TCurrencyConverter::IsPenceCode(AQuote->CurrencyCode) ? 100.0 : 1.0;
 
     std::optional<QJsonObject> current;
@@ -92,7 +98,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
         if (read.Outcome != TReadOutcome::Failed) {
             current = read.Outcome == TReadOutcome::Object ? std::optional<QJsonObject>(read.Object) : std::nullopt;
             if (!current || !current->contains(QStringLiteral("optionChain"))) {
-                read = ReadQuoteReply(client, fallback);
+                read = ReadQuoteReply(client, fallback());
                 if (read.Outcome != TReadOutcome::Failed)
                     current = read.Outcome == TReadOutcome::Object ? std::optional<QJsonObject>(read.Object) : std::nullopt;
                 else
@@ -103,7 +109,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
         }
         if (failed) {
             lastError = read.Error;
-            read = ReadQuoteReply(client, fallback);
+            read = ReadQuoteReply(client, fallback());
             if (read.Outcome == TReadOutcome::Failed) {
                 lastError = read.Error;
                 continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/DateUtil.h"
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -85,6 +86,7 @@ public:
     QString SecurityName;
     QString Sector;
     QString YahooSymbol;
+    // The quote's key in its book: set before the book holds the quote, not changed after.
     QString PortfolioSymbol;
     QString PortfolioCurrencyCode;
     QString CurrencyCode;
@@ -210,9 +212,13 @@ protected:
     void AddLogLine(const QString &ALine) const;
 
 private:
+    void IndexQuote(int AIndex);
+    void RebuildIndex() const;
     TStockQuote *SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound, const QString &APortfolioCurrencyCode);
 
     std::vector<std::unique_ptr<TStockQuote>> FQuotes;
+    // Position of the first quote of each symbol: passes over every position look their quote up.
+    mutable QHash<QString, int> FIndex;
     TTableCursor *FDataSet = nullptr;
     TCurrencyConverter *FCurrencyConverter;
     TPricesProgress *FPricesProgressDlg = nullptr;

@@ -8,10 +8,16 @@ class TestStartUp : public QObject
 {
     Q_OBJECT
 
+    static const inline QStringList KFollowerIndexes = { "IX_POSITIONS_PORTFOLIO", "IX_TRANSACTIONS_POSITION",
+                                                         "IX_DIVIDENDS_POSITION", "IX_CASH_PORTFOLIO" };
+
     // Reshapes a fresh database to the older schema: positions without ID, trigger, generator and
-    // key on ID; portfolios with PRICES_AS_PENCE and without the local columns.
+    // key on ID; portfolios with PRICES_AS_PENCE and without the local columns; no indexes on the
+    // follower links.
     static void MakeOlderShape(TTestDatabase &ADb, bool AOldKey, bool AWithPence)
     {
+        for (const QString &index : KFollowerIndexes)
+            ADb.Exec("DROP INDEX " + index);
         ADb.Exec("DROP TRIGGER POSITIONS_ID");
         ADb.Exec("ALTER TABLE POSITIONS DROP CONSTRAINT PK_POSITIONS");
         ADb.Exec("ALTER TABLE POSITIONS DROP ID");
@@ -135,6 +141,8 @@ private slots:
                            "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_NAME = 'PK_POSITIONS'").toString(),
                  QStringLiteral("ID"));
         QCOMPARE(db.Scalar("SELECT GEN_ID(POSITIONS_GEN, 0) FROM RDB$DATABASE").toInt(), 4);
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('" + KFollowerIndexes.join("', '") + "')").toInt(),
+                 KFollowerIndexes.size());
 
         // The next position stored gets 5, through the trigger.
         db.OpenAll();
