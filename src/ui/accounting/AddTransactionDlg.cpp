@@ -68,7 +68,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     EditName = Named(new QLineEdit, "EditName");
     form->addRow(QStringLiteral("Name"), EditName);
     // Room for a fund's long name.
-    EditName->setMinimumWidth(EditName->fontMetrics().averageCharWidth() * 40);
+    EditName->setMinimumWidth(EditName->fontMetrics().averageCharWidth() * 50);
     ComboBoxTransaction = Named(new QComboBox, "ComboBoxTransaction");
     ComboBoxTransaction->addItems(TransactionKindTexts());
     form->addRow(QStringLiteral("Transaction"), ComboBoxTransaction);
