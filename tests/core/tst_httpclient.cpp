@@ -1,5 +1,6 @@
 #include "FakeHttpServer.h"
 #include "marketdata/HttpClient.h"
+#include <QDeadlineTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QtTest>
@@ -46,6 +47,7 @@ private slots:
         if (status != int(THttpStatus::Ok))
             QVERIFY_THROWS_EXCEPTION(EHttpError, client.GetOrThrow(THttpRequest(At("/x"))));
         QCOMPARE(FServer->RequestCount("/elsewhere"), 0);
+        QCOMPARE(r.Header("location"), reply.Headers.isEmpty() ? QByteArray() : QByteArray("/elsewhere"));
     }
 
     void redirectFollowedWhenAsked()
@@ -91,14 +93,16 @@ private slots:
         FServer->SetReply("/x", TFakeReply::Json("{}"));
         THttpClient client;
         client.SetDefaultAccept(THttpClient::BrowserAccept);
-        client.SetPersistentQueryItem("crumb", "abc");
+        client.SetPersistentQueryItem("crumb", "a+b/c=d&e");
         QNetworkCookie cookie("B", "cookie1");
         cookie.setDomain("127.0.0.1");
         cookie.setPath("/");
         client.CookieJar()->insertCookie(cookie);
         QVERIFY(client.Get(At("/x?q=1")).Ok());
         const TFakeRequest &seen = FServer->Requests().last();
-        QCOMPARE(seen.Target, QStringLiteral("/x?q=1&crumb=abc"));
+        // A token reaches the server as it was given, "+" and "&" included.
+        QCOMPARE(seen.QueryItem("crumb"), QStringLiteral("a+b/c=d&e"));
+        QCOMPARE(seen.QueryItem("q"), QStringLiteral("1"));
         QCOMPARE(seen.Headers.value("accept"), THttpClient::BrowserAccept);
         QVERIFY(seen.Headers.value("user-agent").startsWith("Mozilla/5.0"));
         QCOMPARE(seen.Headers.value("cookie"), QByteArray("B=cookie1"));
@@ -111,6 +115,100 @@ private slots:
         QCOMPARE(FServer->Requests().last().Target, QStringLiteral("/x"));
         QCOMPARE(FServer->Requests().last().Headers.value("accept"), QByteArray("application/json"));
         QCOMPARE(FServer->Requests().last().Headers.value("user-agent"), QByteArray("Probe/1"));
+    }
+
+    // Bounds a long piece of work puts on its requests: Stop, a deadline, hosts that keep timing out.
+    void stopEndsTheRequestInFlight()
+    {
+        FServer->SetReply("/x", TFakeReply::Hang());
+        THttpClient client;
+        bool stop = false;
+        client.SetCancelCheck([&] { return stop; });
+        QTimer::singleShot(100, this, [&] { stop = true; });
+        const THttpResult r = client.Get(At("/x"));
+        QCOMPARE(r.Status, THttpStatus::Cancelled);
+        // While the check holds nothing is sent, and waits end at once.
+        QCOMPARE(client.Get(At("/x")).Status, THttpStatus::Cancelled);
+        QVERIFY(!client.Wait(60000));
+        QCOMPARE(FServer->RequestCount(), 1);
+        stop = false;
+        FServer->SetReply("/x", TFakeReply::Json("{}"));
+        QVERIFY(client.Get(At("/x")).Ok());
+    }
+
+    void deadlineBoundsEveryRequest()
+    {
+        FServer->SetReply("/x", TFakeReply::Hang());
+        THttpClient client;
+        client.SetDeadline(QDeadlineTimer(300));
+        const THttpResult r = client.Get(At("/x"));
+        QCOMPARE(r.Status, THttpStatus::Timeout);
+        QVERIFY2(r.ErrorText.contains("time allowed"), qPrintable(r.ErrorText));
+        QVERIFY(!client.Wait(60000));
+        QCOMPARE(client.Get(At("/x")).Status, THttpStatus::Timeout);
+        QCOMPARE(FServer->RequestCount(), 1);
+        // A deadline cut says nothing of the host.
+        client.SetGiveUpAfterTimeouts(1);
+        client.SetDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+        QVERIFY(!client.HostGivenUp(At("/x")));
+    }
+
+    void hostThatKeepsTimingOutIsGivenUp()
+    {
+        TFakeHttpServer other;
+        other.SetReply("/y", TFakeReply::Json("{}"));
+        FServer->SetReply("/x", TFakeReply::Hang());
+        THttpClient client;
+        client.SetDefaultTimeout(200);
+        client.SetGiveUpAfterTimeouts(2);
+        QCOMPARE(client.Get(At("/x")).Status, THttpStatus::Timeout);
+        QVERIFY(client.Get(QUrl(other.BaseUrl() + "/y")).Ok());   // another host does not break the row
+        QCOMPARE(client.Get(At("/x")).Status, THttpStatus::Timeout);
+        const THttpResult skipped = client.Get(At("/x"));
+        QCOMPARE(skipped.Status, THttpStatus::Timeout);
+        QVERIFY2(skipped.ErrorText.contains("did not answer 2 times in a row"), qPrintable(skipped.ErrorText));
+        QCOMPARE(FServer->RequestCount(), 2);
+        QVERIFY(client.Get(QUrl(other.BaseUrl() + "/y")).Ok());
+        client.ResetGivenUpHosts();
+        FServer->SetReply("/x", TFakeReply::Json("{}"));
+        QVERIFY(client.Get(At("/x")).Ok());
+    }
+
+    // Replies larger than the cap are refused, whether they announce their size or not.
+    void sizeCap_data()
+    {
+        QTest::addColumn<TFakeReply>("reply");
+        QTest::addColumn<int>("status");
+        TFakeReply big = TFakeReply::Json(QByteArray(50 * 1024 * 1024, 'x'));
+        QTest::newRow("50 MB body") << big << int(THttpStatus::NetworkError);
+        TFakeReply announced = TFakeReply::Json(QByteArray(4096, 'x'));
+        QTest::newRow("within the cap") << announced << int(THttpStatus::Ok);
+    }
+    void sizeCap()
+    {
+        QFETCH(TFakeReply, reply);
+        QFETCH(int, status);
+        FServer->SetReply("/x", reply);
+        THttpClient client;
+        QCOMPARE(client.MaxBodySize(), THttpClient::DefaultMaxBodySize);
+        const THttpResult r = client.Get(At("/x"));
+        QCOMPARE(int(r.Status), status);
+        if (status != int(THttpStatus::Ok)) {
+            QVERIFY2(r.ErrorText.contains("larger than 8 MB"), qPrintable(r.ErrorText));
+            QVERIFY(r.Body.isEmpty());
+        }
+    }
+
+    void selfSignedServerIsRefusedWithTheReason()
+    {
+        TFakeHttpServer tls(nullptr, true);
+        tls.SetReply("/x", TFakeReply::Json("{}"));
+        THttpClient client;
+        const THttpResult r = client.Get(QUrl(tls.BaseUrl() + "/x"));
+        QCOMPARE(r.Status, THttpStatus::NetworkError);
+        QVERIFY2(r.ErrorText.startsWith("Secure connection refused: ") && r.ErrorText.contains("self-signed"),
+                 qPrintable(r.ErrorText));
+        QCOMPARE(tls.RequestCount(), 0);
     }
 
     void eventsKeepFlowingWhileWaiting()
