@@ -89,6 +89,7 @@ private slots:
         FDb->OpenAll();
         M->FDTableWATCHLIST->Open();
 
+        FDb->Exec("DELETE FROM EXCHANGE_RATES");   // a failed rates request finds nothing stored
         FRates = new TFakeHttpServer(this);
         FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
         WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl());

@@ -12,6 +12,8 @@ class TestStartUp : public QObject
     // key on ID; portfolios with PRICES_AS_PENCE and without the local columns.
     static void MakeOlderShape(TTestDatabase &ADb, bool AOldKey, bool AWithPence)
     {
+        ADb.Exec("DROP TABLE PRICE_UPDATES");
+        ADb.Exec("DROP TABLE EXCHANGE_RATES");
         ADb.Exec("DROP TRIGGER POSITIONS_ID");
         ADb.Exec("ALTER TABLE POSITIONS DROP CONSTRAINT PK_POSITIONS");
         ADb.Exec("ALTER TABLE POSITIONS DROP ID");
@@ -135,6 +137,16 @@ private slots:
                            "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_NAME = 'PK_POSITIONS'").toString(),
                  QStringLiteral("ID"));
         QCOMPARE(db.Scalar("SELECT GEN_ID(POSITIONS_GEN, 0) FROM RDB$DATABASE").toInt(), 4);
+        // The tables this edition added exist as a new database has them.
+        for (const char *t : { "PRICE_UPDATES", "EXCHANGE_RATES" }) {
+            const TFieldDefs &stored = db.Module().FDConnection1->TableColumns(QString::fromLatin1(t));
+            const TFieldDefs &defined = SchemaFields(QString::fromLatin1(t));
+            QCOMPARE(stored.size(), defined.size());
+            for (int i = 0; i < stored.size(); ++i) {
+                QCOMPARE(stored[i].Name, defined[i].Name);
+                QVERIFY(stored[i].Kind == defined[i].Kind && stored[i].Required == defined[i].Required);
+            }
+        }
 
         // The next position stored gets 5, through the trigger.
         db.OpenAll();
