@@ -48,18 +48,24 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
     SetPositionFilter(0);
     portfolios.DisableControls();
     positions.DisableControls();
-    TTransactionGuard transaction(m.FDConnection1);
+    // All or nothing: a failed write-back leaves every position as it was (the quotes keep their
+    // figures for the next one).
     try {
+        TTransactionGuard transaction(m.FDConnection1);
         if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
             portfolios.Post();
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
             for (positions.First(); !positions.Eof(); positions.Next())
                 AQuoteGrabber.WritePositionPrice(PricesOnly);
-    } catch (...) {
         transaction.Commit();
+    } catch (...) {
+        try {
+            AQuoteGrabber.PriceTimes().Load();
+        } catch (...) {
+            // The write-back's own error is the one to report.
+        }
         finish();
         throw;
     }
-    transaction.Commit();
     finish();
 }

@@ -7,6 +7,7 @@
 void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
 {
     ABook.QuotesClear();
+    ABook.PriceTimes().Load();
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
     // Every position is quoted whatever the view shows (after a restore the user's filter is on).
@@ -47,6 +48,7 @@ void LoadWatchListQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule,
     TTableCursor &watchList = *AModule.FDTableWATCHLIST;
     watchList.Open();
     ABook.QuotesClear();
+    ABook.PriceTimes().Load();
     for (watchList.First(); !watchList.Eof(); watchList.Next())
         ABook.ReadQuoteFromDataSet(ALocalCurrencyCode);
     watchList.First();

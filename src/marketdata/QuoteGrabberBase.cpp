@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,8 @@ void TStockQuote::ClearData()
     Sector.clear();
     Notes.clear();
     UpdateSuccess = false;
+    PriceTime = QDateTime();
+    LastError.clear();
 }
 
 void TStockQuote::AssignTo(TStockQuote &ADest) const
@@ -67,6 +70,7 @@ void TStockQuote::AssignTo(TStockQuote &ADest) const
     ADest.CurrencyCode = CurrencyCode;
     ADest.Notes = Notes;
     ADest.UpdateSuccess = UpdateSuccess;
+    ADest.PriceTime = PriceTime;
 }
 
 void TStockQuote::ReadDescription()
@@ -137,6 +141,9 @@ void TStockQuote::WriteData(bool PricesOnly)
                 d.FieldByName(QStringLiteral("SECTOR")).SetAsString(Sector);
         }
         d.Post();
+        // The price's time goes with it, in the same transaction as the row.
+        if (FQuoteGrabber && PriceTime.isValid())
+            FQuoteGrabber->PriceTimes().Store(PortfolioSymbol, PriceTime);
     } catch (...) {
         // A half-written row is not left behind to be posted by the next move of the cursor.
         if (wasBrowsing)
@@ -153,6 +160,34 @@ TQuoteGrabberBase::TQuoteGrabberBase(QObject *AOwner)
 }
 
 TQuoteGrabberBase::~TQuoteGrabberBase() = default;
+
+void TQuoteGrabberBase::SetDataSet(TTableCursor *ADataSet)
+{
+    FDataSet = ADataSet;
+    if (ADataSet)
+        FPriceTimes.SetList(ADataSet->Connection(), ADataSet->TableName());
+}
+
+QString TPriceRunSummary::CountsText() const
+{
+    return QStringLiteral("%1 updated, %2 skipped (manual), %3 failed").arg(Updated).arg(Skipped).arg(Failed);
+}
+
+QStringList TPriceRunSummary::Lines() const
+{
+    QStringList lines{ QStringLiteral("Prices: ") + CountsText() };
+    // One line per reason: a service that is down fails every symbol for the same reason.
+    QStringList reasons;
+    QHash<QString, QStringList> symbols;
+    for (const auto &failure : Failures) {
+        if (!symbols.contains(failure.second))
+            reasons << failure.second;
+        symbols[failure.second] << failure.first;
+    }
+    for (const QString &reason : std::as_const(reasons))
+        lines << QStringLiteral("Failed: %1 (%2)").arg(symbols.value(reason).join(QStringLiteral(", ")), reason);
+    return lines;
+}
 
 void TQuoteGrabberBase::SetSearchTIDNDlg(TQuoteSearch *ADialog)
 {
@@ -230,7 +265,13 @@ void TQuoteGrabberBase::UpdatePrice()
     if (!quote)
         return;
     const QString symbol = quote->PortfolioSymbol;
-    UpdatePrice(quote);
+    CreateHTTPPrices();
+    LimitRequests(SingleUpdateBudgetMs, false);
+    {
+        const auto limits = qScopeGuard([this] { EndRequestLimits(); });
+        quote->LastError.clear();
+        UpdatePrice(quote);
+    }
     if (!quote->UpdateSuccess)
         return;
     // The request kept the window alive: the user may have moved to another row meanwhile.
@@ -307,6 +348,29 @@ void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
     loop.exec();
 }
 
+void TQuoteGrabberBase::LimitRequests(int ABudgetMs, bool AStoppable)
+{
+    THttpClient *client = FIdHTTPPrices;
+    if (!client)
+        return;
+    client->SetDeadline(QDeadlineTimer(ABudgetMs));
+    client->SetGiveUpAfterTimeouts(GiveUpAfterTimeouts);
+    client->ResetGivenUpHosts();
+    if (AStoppable)
+        client->SetCancelCheck([this] { return FPricesProgressDlg && FPricesProgressDlg->Aborted(); });
+    else
+        client->SetCancelCheck({});
+}
+
+void TQuoteGrabberBase::EndRequestLimits()
+{
+    // The client may have been released (and another made) while the requests ran.
+    if (THttpClient *client = FIdHTTPPrices) {
+        client->SetCancelCheck({});
+        client->SetDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+}
+
 bool TQuoteGrabberBase::UpdatePrices()
 {
     // Requests keep the event loop running, so a second run could be asked for meanwhile.
@@ -321,6 +385,9 @@ bool TQuoteGrabberBase::UpdatePrices()
 
     CreateHTTPPrices();
     const int count = QuoteCount();
+    LimitRequests(FRunBudgetMs > 0 ? FRunBudgetMs : DefaultRunBudgetMs(count), true);
+    const auto limits = qScopeGuard([this] { EndRequestLimits(); });
+    TPriceRunSummary summary;
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
@@ -328,15 +395,32 @@ bool TQuoteGrabberBase::UpdatePrices()
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())
             break;
-        UpdatePrice(Quotes(i));
+        TStockQuote *quote = Quotes(i);
+        if (quote->InvestmentType == itManual) {
+            ++summary.Skipped;
+        } else {
+            quote->LastError.clear();
+            UpdatePrice(quote);
+            if (quote->LastError.isEmpty()) {
+                ++summary.Updated;
+            } else {
+                ++summary.Failed;
+                summary.Failures.append({ quote->YahooSymbol, quote->LastError });
+            }
+        }
         if (FPricesProgressDlg) {
             if (FPricesProgressDlg->Aborted())
                 return false;
             FPricesProgressDlg->StepIt();
         }
     }
-    if (FPricesProgressDlg)
+    FLastRunSummary = summary;
+    if (FPricesProgressDlg) {
+        for (const QString &line : summary.Lines())
+            FPricesProgressDlg->AddLogLine(line);
+        FPricesProgressDlg->RunSummary(summary);
         FPricesProgressDlg->FinishRun();
+    }
     SetIdHTTPPrices(nullptr);
     return true;
 }
