@@ -16,6 +16,8 @@ void RestorePreferences()
     p.CapitalGainMethod = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
     p.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
     p.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
+    p.StalePriceDays = qBound(1, ReadSettingInt(Settings, StalePriceDays, TPreferences::DefaultStalePriceDays),
+                              TPreferences::MaxStalePriceDays);
 }
 
 QString PositionsIndexFields(bool AByStockName)
@@ -83,6 +85,9 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
     p.CapitalGainMethod = AChoice.CapitalGainMethod;
 
     WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
+
+    WriteSettingInt(Settings, StalePriceDays, AChoice.StalePriceDays);
+    p.StalePriceDays = AChoice.StalePriceDays;
 
     if (AChoice.NewsLinksChanged)
         WriteSettingSection(NewsLinks, StripNewsLinkSchemes(AChoice.NewsLinks));

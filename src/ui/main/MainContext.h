@@ -21,4 +21,5 @@ struct TMainContext
     std::function<void()> UpdateTotals;          // the totals pass, footer included
     std::function<QString()> LocalCurrencyCode;
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
+    std::function<void(const QString &)> ShowStatus;   // a line in the status bar
 };

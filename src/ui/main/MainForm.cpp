@@ -68,6 +68,18 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
+    // Offline, conversions go on with stored rates, and the status bar says how old they are.
+    LabelRatesDate = new QLabel(this);
+    LabelRatesDate->setObjectName(QStringLiteral("LabelRatesDate"));
+    LabelRatesDate->hide();
+    statusBar()->addPermanentWidget(LabelRatesDate);
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber }) {
+        connect(book->CurrencyConverter(), &TCurrencyConverter::StoredRatesUsed, this, [this](const QString &, const QDate &ADate) {
+            LabelRatesDate->setText(QStringLiteral("Exchange rates from ") + QLocale().toString(ADate, QLocale::ShortFormat));
+            LabelRatesDate->show();
+        });
+        connect(book->CurrencyConverter(), &TCurrencyConverter::RatesFetched, LabelRatesDate, &QLabel::hide);
+    }
 
     CreateMainActions(this, *this);
     CreateMenus();
@@ -82,7 +94,6 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
         });
     });
     PageControl1Change(TMainPage::Positions);
-    statusBar();
 }
 
 TFormKivoPorfolioMain::~TFormKivoPorfolioMain()
@@ -105,6 +116,7 @@ void TFormKivoPorfolioMain::BindCommands()
         LoadQuoteBooks();
         UpdateTotalsOrReportRates();
     };
+    FContext.ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);

@@ -153,6 +153,7 @@ public:
     QLabel *LabelValue = nullptr;
     QLabel *LabelRealised = nullptr;
     QLabel *LabelCash = nullptr;
+    QLabel *LabelRatesDate = nullptr;   // in the status bar while conversions use stored rates
     QMenu *MenuFile = nullptr;
     QMenu *MenuEdit = nullptr;
     QMenu *MenuPortfolio = nullptr;

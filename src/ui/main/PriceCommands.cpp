@@ -26,8 +26,13 @@ void ActionUpdatePricesExecute(const TMainContext &AContext)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-    if (AContext.QuoteBook->UpdatePrices())
-        WritePortfolioPrices(AContext, false);
+    if (!AContext.QuoteBook->UpdatePrices()) {
+        AContext.ShowStatus(QStringLiteral("Price update stopped"));
+        return;
+    }
+    // Said before the write-back, which may fail on its own.
+    AContext.ShowStatus(QStringLiteral("Prices: ") + AContext.QuoteBook->LastRunSummary().CountsText());
+    WritePortfolioPrices(AContext, false);
 }
 
 void ActionUpdatePositionPriceExecute(const TMainContext &AContext)
@@ -35,7 +40,10 @@ void ActionUpdatePositionPriceExecute(const TMainContext &AContext)
     if (AContext.DataModule->FDTablePOSITIONS->IsEmpty())
         return;
     TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
+    const QString symbol = AContext.DataModule->FDTablePOSITIONS->FieldByName(QStringLiteral("SYMBOL_")).AsString();
     AContext.QuoteBook->UpdatePrice();
+    if (const TStockQuote *quote = AContext.QuoteBook->QuoteFind(symbol); quote && !quote->LastError.isEmpty())
+        AContext.ShowStatus(QStringLiteral("Price of %1 not updated: %2").arg(symbol, quote->LastError));
 }
 
 } // namespace

@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
@@ -29,6 +30,7 @@ public:
     TRadioGroup *RadioGroupFilter;
     QCheckBox *CheckBoxCheckUpdates;
     QComboBox *ComboBoxPositionIndex;
+    QSpinBox *SpinEditStalePriceDays;
     QComboBox *ComboBoxDefaultCurrency;
     QLabel *StaticTextWikkiCurrency;
     TRadioGroup *RadioGroupCGCalc;
