@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -118,7 +119,10 @@ void TFormUpdatePricesProgressDlg::FinishRun()
     }
     ButtonClose->setText(CaptionClose);
     if (FRunFailed) {
+        // The summary at the end in view, read from the start of its lines.
         MemoProgress->moveCursor(QTextCursor::End);
+        MemoProgress->moveCursor(QTextCursor::StartOfBlock);
+        MemoProgress->horizontalScrollBar()->setValue(0);
         raise();
     }
 }
