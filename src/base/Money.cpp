@@ -22,7 +22,9 @@ double RoundToScale(double AValue, int ADigits)
 {
     if (!std::isfinite(AValue))
         return AValue;
-    const double factor = std::pow(10.0, ADigits);
+    // Every value read from a decimal column passes here: no pow() for the usual scales.
+    static constexpr double KPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10 };
+    const double factor = ADigits >= 0 && ADigits <= 10 ? KPowers[ADigits] : std::pow(10.0, ADigits);
     // nearbyint follows the default rounding mode, which rounds ties to even.
     return std::nearbyint(AValue * factor) / factor;
 }

@@ -271,7 +271,7 @@ void TTableCursor::BuildFields()
             }
     }
     for (const TFieldDef &s : stored) {
-        bool known = false;
+        bool known = FDeclaredFieldsOnly;
         for (const TFieldDef &d : std::as_const(defs))
             known = known || d.Name == s.Name;
         if (!known)

@@ -73,6 +73,8 @@ public:
     // Configuration (while closed, except the filter, which takes effect at next open, and the index,
     // which re-sorts an open cursor at once).
     void SetFieldDefs(const TFieldDefs &ADefs) { FFieldDefsDeclared = ADefs; }   // empty: the stored columns
+    // Reads only the declared fields instead of every stored column (for readers of wide tables).
+    void SetDeclaredFieldsOnly(bool AOnly) { FDeclaredFieldsOnly = AOnly; }
     void SetFieldScale(const QString &AField, int AScale);
     void SetFieldOrder(const QStringList &AOrder);
     void SetIndexFieldNames(const QString &AFields);                           // "A;B;C"
@@ -182,6 +184,7 @@ private:
     TConnection *FConnection;
     QString FTableName;
     TFieldDefs FFieldDefsDeclared;
+    bool FDeclaredFieldsOnly = false;
     QHash<QString, int> FScaleOverrides;
     QHash<QString, int> FStoredScales;   // decimals as the table stores them
     QStringList FFieldOrder;

@@ -1,6 +1,8 @@
 #include "TestDatabase.h"
 #include "accounting/PositionRules.h"
 #include "base/Errors.h"
+#include "store/ScriptRunner.h"
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,4 +62,22 @@ QVariant TTestDatabase::Scalar(const QString &ASql)
     if (!q.exec(ASql) || !q.next())
         qFatal("%s: %s", qPrintable(ASql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+QString TTestDatabase::DataFile(const QString &APath)
+{
+    return QStringLiteral(KIVO_SOURCE_DIR "/tests/data/") + APath;
+}
+
+void TTestDatabase::RunDataScript(const QString &APath)
+{
+    QFile file(DataFile(APath));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("Cannot read %s", qPrintable(file.fileName()));
+    FModule->FDConnection1->Open();
+    try {
+        FModule->FDScript1->ExecuteAll(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
+    } catch (const Exception &e) {
+        qFatal("%s: %s", qPrintable(APath), qPrintable(e.Message()));
+    }
 }

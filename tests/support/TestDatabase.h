@@ -21,6 +21,10 @@ public:
     // Runs one statement on the module's connection (setting up fixtures).
     void Exec(const QString &ASql);
     QVariant Scalar(const QString &ASql);
+    // Runs a fixture script from tests/data (a path below it) through the data module's script runner.
+    void RunDataScript(const QString &APath);
+    // Path of a fixture file below tests/data.
+    static QString DataFile(const QString &APath);
 
     // Creates PORTFOLIO.FDB in AFolder from the schema; false with the tool's output on failure.
     static bool CreateDatabase(const QString &AFolder, QString *AOutput = nullptr);

@@ -286,7 +286,7 @@ private slots:
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
         QVERIFY(form->ActionAddTransaction->isEnabled());
         // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionReports->isEnabled());
+        QVERIFY(!form->ActionHelp->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);
         for (QAction *a : tools)

@@ -4,6 +4,7 @@
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
+#include "ReportCommands.h"
 #include "WindowState.h"
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
@@ -124,7 +125,9 @@ void TFormKivoPorfolioMain::BindCommands()
     BindAccountingCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
-    FrameCash->SetCommands(AccountingCashCommands(FContext));
+    TCashCommands cashCommands = AccountingCashCommands(FContext);
+    cashCommands.PrintCashReport = BindReportCommands(FContext);
+    FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
 }

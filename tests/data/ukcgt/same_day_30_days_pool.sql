@@ -1,0 +1,31 @@
+/* Worked by hand: one disposal identified by all three rules, then the rest of the holding sold.
+     10/01/2020 buy 1,000 for 2,000; 01/06/2020 buy 500 for 1,500: pool 1,500 / 3,500
+     10/05/2023 sell 800 for 4,000, commission 10 (stored proceeds 3,990)
+     10/05/2023 buy 100 for 520            same day
+     25/05/2023 buy 300 for 1,440          within the following 30 days
+     01/07/2023 buy 200 for 1,000          52 days later: joins the pool
+     01/03/2024 sell 1,300 for 5,200
+   Sale of 10/05/2023 (proceeds and commission shared by quantity, 100 + 300 + 400 of 800):
+     same day  100: proceeds 500.00,   cost 520 + 1.25 = 521.25,                  loss  21.25
+     30 days   300: proceeds 1,500.00, cost 1,440 + 3.75 = 1,443.75,              gain  56.25
+     pool      400: proceeds 2,000.00, cost 3,500 x 400/1,500 = 933.3333 + 5 = 938.3333, gain 1,061.6667
+     pool left 1,100 / 2,566.6667; disposal: proceeds 4,000, allowable 2,903.3333, gain 1,096.6667
+   01/07/2023: pool 1,300 / 3,566.6667
+   Sale of 01/03/2024: all of the pool, cost 3,566.6667, gain 1,633.3333; pool left 0 / 0
+   Tax year 2023-24: 2 disposals, proceeds 9,200, allowable costs 6,470, gains 2,730, losses 0. */
+INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (1, 'Shares', 'GBP');
+INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY) VALUES (1, 'XYZ', 'XYZ plc', 0);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (1, 1, 'XYZ', '2020-01-10', 'Buy', 1000, 2, 0, 0, 2000, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (2, 1, 'XYZ', '2020-06-01', 'Buy', 500, 3, 0, 0, 1500, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (3, 1, 'XYZ', '2023-05-10', 'Sell', -800, 5, 0, 10, -1866.67, 3990, 2123.33);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (4, 1, 'XYZ', '2023-05-10', 'Buy', 100, 5.2, 0, 0, 520, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (5, 1, 'XYZ', '2023-05-25', 'Buy', 300, 4.8, 0, 0, 1440, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (6, 1, 'XYZ', '2023-07-01', 'Buy', 200, 5, 0, 0, 1000, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (7, 1, 'XYZ', '2024-03-01', 'Sell', -1300, 4, 0, 0, -3000, 5200, 2200);

@@ -1,0 +1,27 @@
+/* Worked by hand: two disposals before one repurchase that falls in the next tax year; the earlier
+   disposal is identified first. The same shares bought in another portfolio (a separate holding,
+   such as an ISA) are never matched.
+     01/01/2023 buy 1,000 for 1,000: pool 1,000 / 1,000
+     20/03/2024 sell 300 for 600
+     25/03/2024 sell 200 for 380
+     10/04/2024 buy 400 for 880 (2024-25), within 30 days of both sales
+     ISA: 22/03/2024 buy 500 for 1,000
+   Sale of 20/03/2024: 30 days, 300 of the 400 of 10/04/2024: cost 880 x 300/400 = 660; loss 60
+   Sale of 25/03/2024: 30 days, the 100 left of 10/04/2024: cost 220, proceeds 190, loss 30;
+     pool 100 of 1,000 / 1,000: cost 100, proceeds 190, gain 90; pool left 900 / 900
+     disposal: allowable 320, gain 60
+   Tax year 2023-24: 2 disposals, proceeds 980, allowable costs 980, gains 60, losses 60. */
+INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (1, 'General', 'GBP');
+INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE) VALUES (2, 'ISA', 'GBP');
+INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY) VALUES (1, 'ABC', 'ABC plc', 900);
+INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY) VALUES (2, 'ABC', 'ABC plc', 500);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (1, 1, 'ABC', '2023-01-01', 'Buy', 1000, 1, 0, 0, 1000, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (2, 1, 'ABC', '2024-03-20', 'Sell', -300, 2, 0, 0, -300, 600, 300);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (3, 1, 'ABC', '2024-03-25', 'Sell', -200, 1.9, 0, 0, -200, 380, 180);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (4, 1, 'ABC', '2024-04-10', 'Buy', 400, 2.2, 0, 0, 880, NULL, NULL);
+INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, DATE_, ACTIVITY, QUANTITY, PRICE, TAX, COMMISSION, COST, PROCEEDS, REALISED_GAIN)
+  VALUES (5, 2, 'ABC', '2024-03-22', 'Buy', 500, 2, 0, 0, 1000, NULL, NULL);
