@@ -158,6 +158,31 @@ CREATE TABLE URLS (
   CONSTRAINT PK_URLS PRIMARY KEY (SYMBOL_, DESCRIPTION)
 );
 
+/* The value of each portfolio at the end of a day, written by the totals pass (the day's last
+   pass wins), in the portfolio's currency and in the local currency of that day. */
+CREATE TABLE PORTFOLIO_SNAPSHOTS (
+  PORTFOLIO_ID        INTEGER NOT NULL,
+  DATE_               DATE NOT NULL,
+  CURRENCY_CODE       VARCHAR(3),
+  MARKET_VALUE        DECIMAL(18,4),
+  CASH                DECIMAL(18,4),
+  COST                DECIMAL(18,4),
+  LOCAL_CURRENCY_CODE VARCHAR(3),
+  LOCAL_MKT_VALUE     DECIMAL(18,4),
+  LOCAL_CASH          DECIMAL(18,4),
+  LOCAL_COST          DECIMAL(18,4),
+  CONSTRAINT PK_PORTFOLIO_SNAPSHOTS PRIMARY KEY (PORTFOLIO_ID, DATE_)
+);
+
+/* Daily closes of a symbol as the quote service names it, in the currency the service quotes. */
+CREATE TABLE PRICE_HISTORY (
+  SYMBOL_       VARCHAR(30) NOT NULL,
+  DATE_         DATE NOT NULL,
+  CLOSE_PRICE   DECIMAL(18,4),
+  CURRENCY_CODE VARCHAR(3),
+  CONSTRAINT PK_PRICE_HISTORY PRIMARY KEY (SYMBOL_, DATE_)
+);
+
 /* When each price was last fetched, per list (POSITIONS or WATCH_LIST) and symbol, in UTC. */
 CREATE TABLE PRICE_UPDATES (
   LIST_NAME  VARCHAR(31) NOT NULL,

@@ -1,4 +1,5 @@
 #include "PortfolioTotals.h"
+#include "PortfolioSnapshots.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
 #include "base/NumberFormat.h"
@@ -60,7 +61,8 @@ private:
 
 } // namespace
 
-TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter)
+TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter,
+                                       const QString &ALocalCurrencyCode, const QDate &ASnapshotDay)
 {
     TTotalsGuard guard(AModule, AViewFilter);
     SetPositionFilter(0);   // sold positions count too
@@ -107,6 +109,7 @@ TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLo
         totals.RealisedGain += localRealised;
         totals.Cash += localCash;
     }
+    WritePortfolioSnapshots(*AModule.FDConnection1, ASnapshotDay, ALocalCurrencyCode);
     return totals;
 }
 

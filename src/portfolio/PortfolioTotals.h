@@ -1,5 +1,6 @@
 #pragma once
 #include "base/Money.h"
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -23,7 +24,10 @@ using TToLocalCurrency = std::function<TMoney(const QString &ACurrencyCode, TMon
 // Recomputes the totals of every portfolio row (its own currency and local) from its positions and
 // returns the grand totals. Counts every position whatever the view filter, then re-applies
 // AViewFilter and returns to the portfolio and position that were current, also after a failure.
-TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter);
+// A completed pass stores the portfolios' snapshot of ASnapshotDay (see PortfolioSnapshots.h).
+TPortfolioTotals UpdatePortfolioTotals(TDataModulePortfolo &AModule, const TToLocalCurrency &AToLocal, int AViewFilter,
+                                       const QString &ALocalCurrencyCode = QString(),
+                                       const QDate &ASnapshotDay = QDate::currentDate());
 
 // A footer amount: the money pattern "#,.00" in the program's number format, red when negative.
 struct TFooterAmount

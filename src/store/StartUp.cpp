@@ -1,6 +1,7 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
+#include "HistoryTables.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
 #include <QDir>
@@ -94,32 +95,6 @@ bool ConstraintExists(TConnection &AConnection, const QString &ATable, const QSt
     return q.exec() && q.next() && q.value(0).toInt() > 0;
 }
 
-bool TableExists(TConnection &AConnection, const QString &ATable)
-{
-    AConnection.Open();
-    QSqlQuery q(AConnection.Db());
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
-    q.addBindValue(ATable);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
-}
-
-// Tables added by this edition (the price times and the stored exchange rates), for databases
-// made before them. The legacy export knows nothing of them.
-struct TNewTable
-{
-    const char *Name;
-    const char *Definition;
-};
-const TNewTable KNewTables[] = {
-    { "PRICE_UPDATES",
-      "CREATE TABLE PRICE_UPDATES (LIST_NAME VARCHAR(31) NOT NULL, SYMBOL_ VARCHAR(16) NOT NULL, "
-      "UPDATED_AT TIMESTAMP NOT NULL, CONSTRAINT PK_PRICE_UPDATES PRIMARY KEY (LIST_NAME, SYMBOL_));" },
-    { "EXCHANGE_RATES",
-      "CREATE TABLE EXCHANGE_RATES (BASE_CODE VARCHAR(3) NOT NULL, CURRENCY_CODE VARCHAR(3) NOT NULL, "
-      "RATE DOUBLE PRECISION NOT NULL, RATE_DATE DATE NOT NULL, FETCHED_AT TIMESTAMP NOT NULL, "
-      "CONSTRAINT PK_EXCHANGE_RATES PRIMARY KEY (BASE_CODE, CURRENCY_CODE));" },
-};
-
 } // namespace
 
 bool UpgradeDatabase()
@@ -178,10 +153,7 @@ bool UpgradeDatabase()
         RunUpgradeScript(m, script);
     }
 
-    for (const TNewTable &table : KNewTables)
-        if (!TableExists(*m.FDConnection1, QString::fromLatin1(table.Name)))
-            RunUpgradeScript(m, { QStringLiteral("SET TRANSACTION READ WRITE WAIT ISOLATION LEVEL SNAPSHOT;"),
-                                  QString::fromLatin1(table.Definition), QStringLiteral("COMMIT;") });
+    UpgradeHistoryTables(m);
 
     m.FDConnection1->Close();
     DataImport();

@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("Cash") << 2 << false << true << false;
         QTest::newRow("Watch list") << 3 << false << false << true;
         QTest::newRow("News") << 4 << false << false << false;
+        QTest::newRow("Charts") << 5 << false << false << false;
     }
     void menusFollowTheTab()
     {

@@ -21,7 +21,10 @@ void BindFileCommands(const TMainContext &AContext)
     });
     BindCommand(a.ActionPreferences, window, [AContext] {
         // Either way the lower page control returns to its Summary page.
-        const auto summary = qScopeGuard([AContext] { AContext.LowerPages->setCurrentIndex(0); });
+        const auto summary = qScopeGuard([AContext] {
+            AContext.LowerPages->setCurrentIndex(0);
+            AContext.ViewsChanged();
+        });
         if (!FormOptions)
             return;
         FormOptions->ButtonApply->setEnabled(false);

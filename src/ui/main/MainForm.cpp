@@ -18,6 +18,7 @@
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
 #include "ui/options/OptionsDlg.h"
@@ -112,6 +113,7 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.LowerPages = PageControlSummaryTransactions;
     FContext.UpdateTotals = [this] { UpdateTotals(); };
     FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    FContext.ViewsChanged = [this] { FrameCharts->FiguresChanged(); };
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
@@ -130,6 +132,8 @@ void TFormKivoPorfolioMain::BindCommands()
     FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
+    // A price history fetch waits on the network with the window alive: the data file stays put.
+    connect(FrameCharts, &TFrameCharts::FetchRunning, this, [this](bool ARunning) { EnableCommand(ActionRestoreData, !ARunning); });
 }
 
 void TFormKivoPorfolioMain::BindCashMenuItems(QAction *AAddDividend, QAction *AAddReceiptPayment, QAction *ADeleteCash,
@@ -300,9 +304,11 @@ void TFormKivoPorfolioMain::UpdateTotals()
     PageControlSummaryTransactions->setCurrentWidget(TabSheetSummary);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The charts follow the data, also when the pass fails half way.
+    const auto charts = qScopeGuard([this] { FrameCharts->FiguresChanged(); });
     const TPortfolioTotals totals = UpdatePortfolioTotals(
         FDataModule, [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); },
-        ::Preferences().ViewFilter);
+        ::Preferences().ViewFilter, FLocalCurrencyCode);
     SetFooter(totals);
 }
 

@@ -22,6 +22,7 @@ class TDataModulePortfolo;
 class TDBGridCellPainter;
 class TFormUpdatePricesProgressDlg;
 class TFrameCash;
+class TFrameCharts;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -85,6 +86,7 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
     QTableView *MakeGrid(const QString &AName, QMenu *APopup);
@@ -127,8 +129,10 @@ public:
     QWidget *TabSheetCash = nullptr;
     QWidget *TabSheetWatch = nullptr;
     QWidget *TabSheetNews = nullptr;
+    QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTabWidget *PageControlSummaryTransactions = nullptr;

@@ -4,6 +4,7 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -113,7 +114,9 @@ void TFormKivoPorfolioMain::CreatePages()
     TabSheetCash = AddViewPage(TMainPage::Cash, QStringLiteral("TabSheetCash"), QStringLiteral("Cash"));
     TabSheetWatch = AddViewPage(TMainPage::WatchList, QStringLiteral("TabSheetWatch"), QStringLiteral("Watch list"));
     TabSheetNews = AddViewPage(TMainPage::News, QStringLiteral("TabSheetNews"), QStringLiteral("News"));
+    TabSheetCharts = AddViewPage(TMainPage::Charts, QStringLiteral("TabSheetCharts"), QStringLiteral("Charts"));
     CreateCashFrame();
+    CreateChartsFrame();
     FillMarketIndexList();
 }
 
@@ -133,6 +136,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateChartsFrame()
+{
+    TChartsContext context;
+    context.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
+    context.ToLocal = [this](const QString &ACode, TMoney AValue) { return ToLocalCurrency(ACode, AValue); };
+    context.ViewFilter = [] { return ::Preferences().ViewFilter; };
+    // The charts draw when their tab is first shown and again after every totals pass.
+    FrameCharts = new TFrameCharts(FDataModule, context, TabSheetCharts);
+    FrameCharts->setMinimumSize(1, 1);
+    TabSheetCharts->layout()->addWidget(FrameCharts);
 }
 
 QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QAction *> &AItems)

@@ -8,4 +8,5 @@ enum class TMainPage : int {
     Cash,
     WatchList,
     News,
+    Charts,
 };
