@@ -80,6 +80,16 @@ QString THttpClient::PersistentQueryItem(const QString &AName) const
     return QString();
 }
 
+QNetworkCookieJar *THttpClient::CookieJar() const
+{
+    return FManager->cookieJar();
+}
+
+void THttpClient::ClearCookies()
+{
+    FManager->setCookieJar(new QNetworkCookieJar(FManager));
+}
+
 bool THttpClient::HostGivenUp(const QUrl &AUrl) const
 {
     return FGiveUpAfterTimeouts > 0 && FTimeoutsInARow.value(HostKey(AUrl)) >= FGiveUpAfterTimeouts;
@@ -119,19 +129,9 @@ bool THttpClient::Wait(int AMs)
     return !cut && !Cancelled();
 }
 
-QNetworkCookieJar *THttpClient::CookieJar() const
+QUrl THttpClient::RequestUrl(const QUrl &AUrl) const
 {
-    return FManager->cookieJar();
-}
-
-void THttpClient::ClearCookies()
-{
-    FManager->setCookieJar(new QNetworkCookieJar(FManager));
-}
-
-THttpResult THttpClient::Get(const THttpRequest &ARequest)
-{
-    QUrl url = ARequest.Url;
+    QUrl url = AUrl;
     if (!FPersistentQuery.isEmpty()) {
         QUrlQuery query(url);
         // Fully encoded: a token holding "+", "&" or "=" reaches the server as it was given.
@@ -139,35 +139,27 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
             query.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
         url.setQuery(query);
     }
+    return url;
+}
 
+namespace {
+bool IsRequestable(const QUrl &AUrl)
+{
+    return AUrl.isValid() && !AUrl.scheme().isEmpty() && !AUrl.host().isEmpty();
+}
+
+THttpResult InvalidAddress(const QUrl &AUrl)
+{
     THttpResult result;
-    result.Url = url;
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        result.ErrorText = QStringLiteral("Invalid address");
-        return result;
-    }
-    if (Cancelled()) {
-        result.Status = THttpStatus::Cancelled;
-        result.ErrorText = QStringLiteral("Stopped");
-        return result;
-    }
-    if (HostGivenUp(url)) {
-        result.Status = THttpStatus::Timeout;
-        result.ErrorText = QStringLiteral("Not asked: %1 did not answer %2 times in a row").arg(url.host()).arg(FGiveUpAfterTimeouts);
-        return result;
-    }
-    int timeout = ARequest.TimeoutMs > 0 ? ARequest.TimeoutMs : FDefaultTimeoutMs;
-    const bool cutByDeadline = !FDeadline.isForever() && FDeadline.remainingTime() < timeout;
-    if (cutByDeadline) {
-        timeout = int(FDeadline.remainingTime());
-        if (timeout <= 0) {
-            result.Status = THttpStatus::Timeout;
-            result.ErrorText = QStringLiteral("Not asked: the time allowed is used up");
-            return result;
-        }
-    }
+    result.Url = AUrl;
+    result.ErrorText = QStringLiteral("Invalid address");
+    return result;
+}
+} // namespace
 
-    QNetworkRequest request(url);
+QNetworkRequest THttpClient::NetworkRequest(const THttpRequest &ARequest, const QUrl &AUrl) const
+{
+    QNetworkRequest request(AUrl);
     const QByteArray accept = ARequest.Accept.isEmpty() ? FDefaultAccept : ARequest.Accept;
     if (!accept.isEmpty())
         request.setRawHeader("Accept", accept);
@@ -179,21 +171,134 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          ARequest.FollowRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                   : QNetworkRequest::ManualRedirectPolicy);
-    // The time-out below covers the whole request; Qt's own transfer time-out would only cover silence.
+    // The time-out of the request covers the whole request; Qt's own transfer time-out would only cover silence.
     request.setTransferTimeout(0);
+    return request;
+}
 
-    QPointer<QNetworkReply> reply = FManager->get(request);
+int THttpClient::TimeoutOf(const THttpRequest &ARequest) const
+{
+    return ARequest.TimeoutMs > 0 ? ARequest.TimeoutMs : FDefaultTimeoutMs;
+}
+
+bool THttpClient::RefuseRequest(const QUrl &AUrl, THttpResult &AResult) const
+{
+    AResult = THttpResult();
+    AResult.Url = AUrl;
+    if (Cancelled()) {
+        AResult.Status = THttpStatus::Cancelled;
+        AResult.ErrorText = QStringLiteral("Stopped");
+    } else if (HostGivenUp(AUrl)) {
+        AResult.Status = THttpStatus::Timeout;
+        AResult.ErrorText = QStringLiteral("Not asked: %1 did not answer %2 times in a row").arg(AUrl.host()).arg(FGiveUpAfterTimeouts);
+    } else if (!FDeadline.isForever() && FDeadline.remainingTime() <= 0) {
+        AResult.Status = THttpStatus::Timeout;
+        AResult.ErrorText = QStringLiteral("Not asked: the time allowed is used up");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void THttpClient::CapBody(QNetworkReply *AReply, const std::shared_ptr<TEnding> &AEnding) const
+{
+    const qint64 cap = FMaxBodySize;
+    connect(AReply, &QNetworkReply::downloadProgress, AReply, [AReply, cap, AEnding](qint64 AReceived, qint64 ATotal) {
+        if (AReceived <= cap && ATotal <= cap)
+            return;
+        AEnding->TooLarge = true;
+        AReply->abort();
+    });
+    connect(AReply, &QNetworkReply::sslErrors, AReply, [AEnding](const QList<QSslError> &AErrors) {
+        for (const QSslError &e : AErrors)
+            AEnding->TlsErrors << e.errorString();
+    });
+}
+
+THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, const TEnding &AEnding, int ATimeoutMs) const
+{
+    THttpResult result;
+    result.Url = AUrl;
+    const QVariant code = AReply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.HttpCode = code.isValid() ? code.toInt() : 0;
+    result.Headers = AReply.rawHeaderPairs();
+    const QString tooLarge = QStringLiteral("Reply refused: larger than %1 MB").arg(double(FMaxBodySize) / (1024 * 1024));
+    if (AEnding.Cancelled) {
+        result.Status = THttpStatus::Cancelled;
+        result.HttpCode = 0;
+        result.ErrorText = QStringLiteral("Stopped");
+        return result;
+    }
+    if (AEnding.TooLarge) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.ErrorText = tooLarge;
+        return result;
+    }
+    if (AEnding.TimedOut) {
+        result.Status = THttpStatus::Timeout;
+        result.HttpCode = 0;
+        result.ErrorText = AEnding.CutByDeadline ? QStringLiteral("Stopped: the time allowed is used up")
+                                                 : QStringLiteral("No reply within %1 seconds").arg(ATimeoutMs / 1000.0);
+        return result;
+    }
+    result.Body = AReply.readAll();
+    if (result.Body.size() > FMaxBodySize) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.Body.clear();
+        result.ErrorText = tooLarge;
+        return result;
+    }
+    if (result.HttpCode != 0 && (result.HttpCode < 200 || result.HttpCode > 299)) {
+        result.Status = THttpStatus::HttpError;
+        const QString phrase = AReply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.ErrorText = QStringLiteral("HTTP %1%2").arg(result.HttpCode).arg(phrase.isEmpty() ? QString() : QStringLiteral(" ") + phrase);
+        return result;
+    }
+    if (AReply.error() != QNetworkReply::NoError) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.Body.clear();
+        result.ErrorText = AEnding.TlsErrors.isEmpty()
+            ? AReply.errorString()
+            : QStringLiteral("Secure connection refused: ") + AEnding.TlsErrors.join(QStringLiteral("; "));
+        return result;
+    }
+    if (result.HttpCode == 0) {
+        result.Status = THttpStatus::NetworkError;
+        result.ErrorText = QStringLiteral("No HTTP reply");
+        return result;
+    }
+    result.Status = THttpStatus::Ok;
+    return result;
+}
+
+THttpResult THttpClient::Get(const THttpRequest &ARequest)
+{
+    const QUrl url = RequestUrl(ARequest.Url);
+    if (!IsRequestable(url))
+        return InvalidAddress(url);
+    THttpResult refused;
+    if (RefuseRequest(url, refused))
+        return refused;
+
+    auto endingOwner = std::make_shared<TEnding>();
+    TEnding &ending = *endingOwner;
+    int timeout = TimeoutOf(ARequest);
+    if (!FDeadline.isForever() && FDeadline.remainingTime() < timeout) {
+        timeout = int(FDeadline.remainingTime());
+        ending.CutByDeadline = true;
+    }
+    QPointer<QNetworkReply> reply = FManager->get(NetworkRequest(ARequest, url));
+    CapBody(reply, endingOwner);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QTimer poll;
-    bool timedOut = false;
-    bool cancelled = false;
-    bool tooLarge = false;
-    QStringList tlsErrors;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+        ending.TimedOut = true;
         if (reply)
             reply->abort();
         loop.quit();
@@ -201,22 +306,10 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     connect(&poll, &QTimer::timeout, &loop, [&] {
         if (!Cancelled())
             return;
-        cancelled = true;
+        ending.Cancelled = true;
         if (reply)
             reply->abort();
         loop.quit();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 AReceived, qint64 ATotal) {
-        if (AReceived <= FMaxBodySize && ATotal <= FMaxBodySize)
-            return;
-        tooLarge = true;
-        if (reply)
-            reply->abort();
-        loop.quit();
-    });
-    connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &AErrors) {
-        for (const QSslError &e : AErrors)
-            tlsErrors << e.errorString();
     });
     timer.start(timeout);
     if (FCancelCheck)
@@ -227,69 +320,49 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     poll.stop();
 
     if (!reply) {
+        THttpResult result;
+        result.Url = url;
         result.ErrorText = QStringLiteral("Request cancelled");
         return result;
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
-
-    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.HttpCode = code.isValid() ? code.toInt() : 0;
-    result.Headers = reply->rawHeaderPairs();
-    if (cancelled) {
-        result.Status = THttpStatus::Cancelled;
-        result.HttpCode = 0;
-        result.ErrorText = QStringLiteral("Stopped");
-        return result;
-    }
-    if (tooLarge) {
-        result.Status = THttpStatus::NetworkError;
-        result.HttpCode = 0;
-        result.ErrorText = QStringLiteral("Reply refused: larger than %1 MB").arg(double(FMaxBodySize) / (1024 * 1024));
+    const THttpResult result = ResultOf(*reply, url, ending, timeout);
+    // A request cut short by the deadline says nothing about its host.
+    if (!(ending.TimedOut && ending.CutByDeadline))
         NoteOutcome(url, result);
-        return result;
-    }
-    if (timedOut) {
-        result.Status = THttpStatus::Timeout;
-        result.HttpCode = 0;
-        result.ErrorText = cutByDeadline ? QStringLiteral("Stopped: the time allowed is used up")
-                                         : QStringLiteral("No reply within %1 seconds").arg(timeout / 1000.0);
-        // A request cut short by the deadline says nothing about its host.
-        if (!cutByDeadline)
-            NoteOutcome(url, result);
-        return result;
-    }
-    result.Body = reply->readAll();
-    if (result.Body.size() > FMaxBodySize) {
-        result.Status = THttpStatus::NetworkError;
-        result.HttpCode = 0;
-        result.Body.clear();
-        result.ErrorText = QStringLiteral("Reply refused: larger than %1 MB").arg(double(FMaxBodySize) / (1024 * 1024));
-        NoteOutcome(url, result);
-        return result;
-    }
-    NoteOutcome(url, result);
-    if (result.HttpCode != 0 && (result.HttpCode < 200 || result.HttpCode > 299)) {
-        result.Status = THttpStatus::HttpError;
-        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        result.ErrorText = QStringLiteral("HTTP %1%2").arg(result.HttpCode).arg(phrase.isEmpty() ? QString() : QStringLiteral(" ") + phrase);
-        return result;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        result.Status = THttpStatus::NetworkError;
-        result.HttpCode = 0;
-        result.Body.clear();
-        result.ErrorText = tlsErrors.isEmpty()
-            ? reply->errorString()
-            : QStringLiteral("Secure connection refused: ") + tlsErrors.join(QStringLiteral("; "));
-        return result;
-    }
-    if (result.HttpCode == 0) {
-        result.Status = THttpStatus::NetworkError;
-        result.ErrorText = QStringLiteral("No HTTP reply");
-        return result;
-    }
-    result.Status = THttpStatus::Ok;
     return result;
+}
+
+void THttpClient::GetAsync(const THttpRequest &ARequest, QObject *AContext, std::function<void(const THttpResult &)> ADone)
+{
+    const QUrl url = RequestUrl(ARequest.Url);
+    if (!IsRequestable(url)) {
+        QTimer::singleShot(0, AContext, [ADone, result = InvalidAddress(url)] { ADone(result); });
+        return;
+    }
+
+    const int timeout = TimeoutOf(ARequest);
+    QNetworkReply *reply = FManager->get(NetworkRequest(ARequest, url));
+    auto ending = std::make_shared<TEnding>();
+    CapBody(reply, ending);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, ending] {
+        ending->TimedOut = true;
+        reply->abort();
+    });
+    auto done = std::make_shared<QMetaObject::Connection>();
+    *done = connect(reply, &QNetworkReply::finished, AContext, [this, reply, url, timeout, ending, ADone] {
+        reply->deleteLater();
+        ADone(ResultOf(*reply, url, *ending, timeout));
+    });
+    // A receiver that goes away takes its request with it; the answer must not reach it half destroyed.
+    connect(AContext, &QObject::destroyed, reply, [reply, done] {
+        QObject::disconnect(*done);
+        reply->abort();
+        reply->deleteLater();
+    });
+    timer->start(timeout);
 }
 
 QByteArray THttpClient::GetOrThrow(const THttpRequest &ARequest)

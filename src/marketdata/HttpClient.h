@@ -7,11 +7,15 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkCookieJar;
+class QNetworkReply;
+class QNetworkRequest;
 
 // One GET request. Headers left empty take the client's defaults.
 struct THttpRequest
@@ -86,6 +90,9 @@ public:
     THttpResult Get(const QUrl &AUrl) { return Get(THttpRequest(AUrl)); }
     // Get, raising EHttpError unless the reply is a 2xx; returns the body.
     QByteArray GetOrThrow(const THttpRequest &ARequest);
+    // Starts a request and returns at once; ADone gets the result from the event loop, once. When
+    // AContext is destroyed first, the request is abandoned and ADone never runs.
+    void GetAsync(const THttpRequest &ARequest, QObject *AContext, std::function<void(const THttpResult &)> ADone);
 
     int DefaultTimeout() const { return FDefaultTimeoutMs; }
     void SetDefaultTimeout(int AMs) { FDefaultTimeoutMs = AMs > 0 ? AMs : DefaultTimeoutMs; }
@@ -122,6 +129,24 @@ public:
     bool Wait(int AMs);
 
 private:
+    // How a reply ended, besides what it says itself.
+    struct TEnding
+    {
+        bool TimedOut = false;
+        bool CutByDeadline = false;   // the time-out was the deadline's
+        bool Cancelled = false;
+        bool TooLarge = false;
+        QStringList TlsErrors;
+    };
+
+    QUrl RequestUrl(const QUrl &AUrl) const;
+    QNetworkRequest NetworkRequest(const THttpRequest &ARequest, const QUrl &AUrl) const;
+    int TimeoutOf(const THttpRequest &ARequest) const;
+    // A result without a request when none may be sent (cancelled, deadline passed, host given up).
+    bool RefuseRequest(const QUrl &AUrl, THttpResult &AResult) const;
+    // Aborts AReply once its body grows beyond the cap, noting it in AEnding.
+    void CapBody(QNetworkReply *AReply, const std::shared_ptr<TEnding> &AEnding) const;
+    THttpResult ResultOf(QNetworkReply &AReply, const QUrl &AUrl, const TEnding &AEnding, int ATimeoutMs) const;
     void NoteOutcome(const QUrl &AUrl, const THttpResult &AResult);
 
     QNetworkAccessManager *FManager;

@@ -1,5 +1,6 @@
 #include "Preferences.h"
 #include "ViewFilter.h"
+#include "store/MakerSite.h"
 #include "store/Settings.h"
 
 using namespace SettingNames;
@@ -95,6 +96,5 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
 QString CurrencyHelpAddress()
 {
-    const QString site = ServiceAddress(MakerSite);
-    return site.isEmpty() ? QString() : site + QStringLiteral("/wiki/Currency");
+    return MakerPageAddress(TMakerPage::CurrencyHelp);
 }

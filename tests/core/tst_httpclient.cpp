@@ -211,6 +211,60 @@ private slots:
         QCOMPARE(tls.RequestCount(), 0);
     }
 
+    void inTheBackground_data()
+    {
+        QTest::addColumn<TFakeReply>("reply");
+        QTest::addColumn<int>("status");
+        QTest::newRow("ok") << TFakeReply::Json("{\"a\":1}") << int(THttpStatus::Ok);
+        QTest::newRow("500") << TFakeReply::Json("down", 500) << int(THttpStatus::HttpError);
+        QTest::newRow("time-out") << TFakeReply::Hang() << int(THttpStatus::Timeout);
+    }
+    void inTheBackground()
+    {
+        QFETCH(TFakeReply, reply);
+        FServer->SetReply("/x", reply);
+        THttpClient client;
+        client.SetPersistentQueryItem("crumb", "abc");
+        THttpRequest request(At("/x"));
+        request.TimeoutMs = 300;
+        QList<THttpResult> results;
+        QObject context;
+        client.GetAsync(request, &context, [&](const THttpResult &AResult) { results << AResult; });
+        QVERIFY(results.isEmpty());
+        QTRY_COMPARE(results.size(), 1);
+        QTEST(int(results[0].Status), "status");
+        // The same request and the same result as a waited-for Get.
+        const THttpResult waited = client.Get(request);
+        QCOMPARE(results[0].Status, waited.Status);
+        QCOMPARE(results[0].Body, waited.Body);
+        QCOMPARE(results[0].ErrorText, waited.ErrorText);
+        QCOMPARE(FServer->Requests().first().Target, QStringLiteral("/x?crumb=abc"));
+        QTest::qWait(50);
+        QCOMPARE(results.size(), 1);
+    }
+
+    void backgroundRequestDiesWithItsReceiver()
+    {
+        TFakeReply slow = TFakeReply::Json("{}");
+        slow.DelayMs = 200;
+        FServer->SetReply("/x", slow);
+        THttpClient client;
+        int calls = 0;
+        auto context = std::make_unique<QObject>();
+        client.GetAsync(THttpRequest(At("/x")), context.get(), [&](const THttpResult &) { ++calls; });
+        QTRY_COMPARE(FServer->RequestCount("/x"), 1);
+        context.reset();
+        QTest::qWait(400);
+        QCOMPARE(calls, 0);
+
+        // A bad address is reported from the event loop too, never during the call.
+        QObject other;
+        QString error;
+        client.GetAsync(THttpRequest(QUrl("nowhere")), &other, [&](const THttpResult &AResult) { error = AResult.ErrorText; });
+        QVERIFY(error.isEmpty());
+        QTRY_COMPARE(error, QStringLiteral("Invalid address"));
+    }
+
     void eventsKeepFlowingWhileWaiting()
     {
         TFakeReply slow = TFakeReply::Json("{}");

@@ -1,4 +1,5 @@
 #include "FakeHttpServer.h"
+#include "OpenedUrls.h"
 #include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
@@ -81,12 +82,8 @@ private slots:
         FDb = std::make_unique<TTestDatabase>();
         FRates = std::make_unique<TFakeHttpServer>();
         FNowhere = UnusedLocalAddress();
-        FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        // No web view reaches outside: nothing listens on these addresses.
-        Setting("Services", "RatesHost", FRates->BaseUrl());
-        Setting("Services", "IndexPageBase", FNowhere);
-        Setting("Services", "QuotePageBase", FNowhere);
-        Setting("Settings", "LocalCurrencyCode", "GBP");
+        // No web view reaches outside: nothing listens on FNowhere.
+        UseStandInServices(*FDb, *FRates, FNowhere);
         FCancelPortfolioEditor.start(10);
     }
     void cleanup()
@@ -287,7 +284,7 @@ private slots:
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
         QVERIFY(form->ActionAddTransaction->isEnabled());
         // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionHelp->isEnabled());
+        QVERIFY(!form->ActionPositionURLAdd->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);
         for (QAction *a : tools)
@@ -338,23 +335,34 @@ private slots:
     void donationReminder_data()
     {
         QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("site");     // the maker site; empty: none set
         QTest::addColumn<QString>("button");   // empty: the reminder must not show
         QTest::addColumn<QString>("storedCount");
         QTest::addColumn<QString>("storedInterval");
-        QTest::newRow("not yet") << "49" << "" << "50" << "50";
-        QTest::newRow("due, not now") << "50" << "ButtonNotNow" << "0" << "50";
-        QTest::newRow("due, donate") << "50" << "ButtonDonate" << "0" << "500";
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("not yet") << "49" << "" << "" << "50" << "50" << QStringList();
+        QTest::newRow("due, not now") << "50" << "http://maker.test" << "ButtonNotNow" << "0" << "50" << QStringList();
+        QTest::newRow("due, donate") << "50" << "http://maker.test" << "ButtonDonate" << "0" << "500"
+                                     << QStringList{ "http://maker.test/donate.html" };
+        // No maker site: no donation page on offer, the counters as ever.
+        QTest::newRow("due, no site") << "50" << "" << "ButtonNotNow" << "0" << "50" << QStringList();
     }
     void donationReminder()
     {
         QFETCH(QString, count);
+        QFETCH(QString, site);
         QFETCH(QString, button);
         QFETCH(QString, storedCount);
         QFETCH(QString, storedInterval);
         TScriptedMessages messages;
+        TOpenedUrls opened;
         Setting("Info", "UsageCount", count);
         Setting("Info", "UsageInterval", "50");
+        Setting("Settings", "CheckUpdates", "No");
+        if (!site.isEmpty())
+            Setting("Services", "MakerSite", site);
         QString shownButton;
+        bool donateOffered = false;
         // Answers the reminder once it is up: the button named by the case.
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
@@ -363,14 +371,17 @@ private slots:
                 return;
             answer.stop();
             shownButton = button;
+            donateOffered = w->findChild<QPushButton *>(QStringLiteral("ButtonDonate"))->isVisible();
             if (auto *b = w->findChild<QPushButton *>(button.isEmpty() ? QStringLiteral("ButtonNotNow") : button))
                 b->click();
         });
         answer.start(10);
         auto form = Show();
         QCOMPARE(shownButton, button);
+        QCOMPARE(donateOffered, !button.isEmpty() && !site.isEmpty());
         QCOMPARE(StoredSetting("Info", "UsageCount"), storedCount);
         QCOMPARE(StoredSetting("Info", "UsageInterval"), storedInterval);
+        QTEST(opened.Urls, "opened");
     }
 
     void firstStartInBritainChoosesPoundsAndUkMethod()

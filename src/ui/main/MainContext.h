@@ -22,5 +22,6 @@ struct TMainContext
     std::function<QString()> LocalCurrencyCode;
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
     std::function<void(const QString &)> ShowStatus;   // a line in the status bar
-    std::function<void()> ViewsChanged;          // the options changed what the figures show (view filter, currency)
+    std::function<void()> ViewsChanged;          // after the options dialog: the views follow it (figures, news sites)
+    std::function<void(const QString &)> ShowHelpPage;   // the help window on a page, without blocking
 };

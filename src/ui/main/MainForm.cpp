@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AccountingCommands.h"
 #include "FileCommands.h"
+#include "HelpCommands.h"
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
@@ -15,12 +16,16 @@
 #include "portfolio/PortfolioTotals.h"
 #include "store/Backup.h"
 #include "store/DataModule.h"
+#include "store/MakerSite.h"
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/charts/ChartsFrame.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/help/HelpDlg.h"
+#include "ui/help/UpdateCheckCommands.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
@@ -113,18 +118,24 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.LowerPages = PageControlSummaryTransactions;
     FContext.UpdateTotals = [this] { UpdateTotals(); };
     FContext.LocalCurrencyCode = [this] { return FLocalCurrencyCode; };
-    FContext.ViewsChanged = [this] { FrameCharts->FiguresChanged(); };
+    FContext.ViewsChanged = [this] {
+        FrameCharts->FiguresChanged();
+        if (FrameNews)
+            FrameNews->ReloadTabs();
+    };
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
         UpdateTotalsOrReportRates();
     };
     FContext.ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
+    FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);
     BindPriceCommands(FContext);
     BindAccountingCommands(FContext);
+    BindHelpCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
     TCashCommands cashCommands = AccountingCashCommands(FContext);
@@ -176,6 +187,28 @@ void TFormKivoPorfolioMain::FormShow()
     RestoreState();
     LoadQuoteBooks();
     UpdateTotalsOrReportRates();
+    // Last, so that its question never lands on the start-up dialogs.
+    StartUpdateCheckInBackground();
+}
+
+void TFormKivoPorfolioMain::StartUpdateCheckInBackground()
+{
+    if (::Preferences().CheckUpdates)
+        StartUpdateCheck(this, [this](const QString &AText) { ShowStatusLine(AText); });
+}
+
+// A quiet note on the status bar, beside what it says already.
+void TFormKivoPorfolioMain::ShowStatusLine(const QString &AText)
+{
+    const QString shown = statusBar()->currentMessage();
+    statusBar()->showMessage(shown.isEmpty() ? AText : shown + QStringLiteral("    ") + AText);
+}
+
+void TFormKivoPorfolioMain::ShowHelpPage(const QString &APage)
+{
+    if (!FFormHelp)
+        FFormHelp = new TFormHelp(this);
+    FFormHelp->ShowPage(APage);
 }
 
 void TFormKivoPorfolioMain::UpdateTotalsOrReportRates()
@@ -226,10 +259,9 @@ void TFormKivoPorfolioMain::RestoreState()
         const int result = ShowNagForm();
         if (result == 1) {
             WriteSettingInt(Info, UsageInterval, 500);
-            // No maker's site set: no page to open.
-            const QString site = ServiceAddress(MakerSite);
-            if (!site.isEmpty())
-                OpenURL(site + QStringLiteral("/donate.html"));
+            const QString donate = MakerPageAddress(TMakerPage::Donate);
+            if (!donate.isEmpty())
+                OpenURL(donate);
         } else {
             WriteSettingInt(Info, UsageInterval, 50);
         }

@@ -20,9 +20,11 @@ class QWebEngineView;
 class TCursorModel;
 class TDataModulePortfolo;
 class TDBGridCellPainter;
+class TFormHelp;
 class TFormUpdatePricesProgressDlg;
 class TFrameCash;
 class TFrameCharts;
+class TFrameNews;
 class TPortfolioTotals;
 class TQuoteGrabberBase;
 
@@ -64,6 +66,10 @@ public:
     // What the command groups may use of the window.
     const TMainContext &Context() const { return FContext; }
 
+    // The help window on APage, made on first use and kept for the run.
+    void ShowHelpPage(const QString &APage);
+    TFormHelp *FormHelp() const { return FFormHelp; }
+
     // The two quote books, positions and watch list, made with the window.
     TQuoteGrabberBase *QuoteGrabber = nullptr;
     TQuoteGrabberBase *WatchListGrabber = nullptr;
@@ -86,6 +92,7 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateNewsFrame();
     void CreateChartsFrame();
     void FillMarketIndexList();
     QMenu *MakePopup(const QString &AName, const QList<QAction *> &AItems);
@@ -101,6 +108,8 @@ private:
     void UpdateTotalsOrReportRates();
     int ShowNagForm();
     void ShowOptionsOnCurrencyPage();
+    void StartUpdateCheckInBackground();
+    void ShowStatusLine(const QString &AText);
     bool FormCloseQuery();
 
     // Totals
@@ -132,6 +141,7 @@ public:
     QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
     TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
     QTableView *DBGrid1 = nullptr;
@@ -174,6 +184,7 @@ private:
     TDataModulePortfolo &FDataModule;
     TMainContext FContext;
     TDBGridCellPainter *FCellPainter = nullptr;
+    TFormHelp *FFormHelp = nullptr;
     QList<TCursorModel *> FModels;
     QString FStockGraphSymbol;
     QString FLocalCurrencyCode;

@@ -4,6 +4,9 @@
 #include "store/DataModule.h"
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/WebViews.h"
+#include "ui/news/NewsFrame.h"
+#include "ui/options/OptionsDlg.h"
 #include "ui/charts/ChartsFrame.h"
 #include "ui/portfolio/CellPainter.h"
 #include <QComboBox>
@@ -21,30 +24,11 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Building the main window: menus, tool bar, pages and their components.
 
 namespace {
-
-// Pages report script errors to the console; the user never sees them.
-class TQuietWebPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-QWebEngineView *MakeWebView(const QString &AName, QWidget *AParent)
-{
-    auto *view = new QWebEngineView(AParent);
-    view->setObjectName(AName);
-    view->setPage(new TQuietWebPage(view));
-    return view;
-}
 
 // Adds AItems to AMenu; nullptr is a separator.
 void AddMenuItems(QMenu *AMenu, const QList<QAction *> &AItems)
@@ -136,6 +120,18 @@ void TFormKivoPorfolioMain::CreateCashFrame()
     FrameCash = new TFrameCash(TabSheetCash);
     FrameCash->setMinimumSize(1, 1);
     TabSheetCash->layout()->addWidget(FrameCash);
+}
+
+void TFormKivoPorfolioMain::CreateNewsFrame()
+{
+    FrameNews = new TFrameNews(TabSheetNews);
+    TabSheetNews->layout()->addWidget(FrameNews);
+    // No site stored yet: the options dialog offers (and stores) the usual ones.
+    FrameNews->OnShowNewsLinksOptions = [] {
+        if (FormOptions)
+            FormOptions->ShowModalOnPage(FormOptions->TabSheetNewsLinks);
+    };
+    FrameNews->InitialiseFrame();
 }
 
 void TFormKivoPorfolioMain::CreateChartsFrame()
@@ -393,6 +389,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::News && FrameNews)
+        FrameNews->StopLoading();
 }
 
 void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
@@ -410,6 +408,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         // The newest cash entry is current.
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
+        break;
+    case TMainPage::News:
+        if (!FrameNews)
+            CreateNewsFrame();
         break;
     default:
         break;

@@ -1,4 +1,5 @@
 #include "NagForm.h"
+#include "store/MakerSite.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,12 @@ TFormNag::TFormNag(QWidget *AParent) : QDialog(AParent, Qt::Dialog | Qt::Framele
     connect(ButtonDonate, &QPushButton::clicked, this, [this] { done(1); });
     connect(ButtonNotNow, &QPushButton::clicked, this, [this] { done(2); });
     ButtonDonate->setFocus();
+    // Without a maker site there is no donation page to offer.
+    if (!HasMakerSite()) {
+        ButtonDonate->hide();
+        ButtonNotNow->setDefault(true);
+        ButtonNotNow->setFocus();
+    }
     adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
