@@ -9,20 +9,19 @@ using namespace PostingRows;
 
 namespace {
 
-TDataModulePortfolo &Module() { return *DataModulePortfolo; }
 
 void CondenseCurrentPortfolio(const QDate &ADate)
 {
-    TTableCursor &cash = *Module().FDTableCASH;
+    TTableCursor &cash = *DataModulePortfolo->FDTableCASH;
     const int portfolioId = CurrentPortfolioId();
     TMoney net;
     while (!cash.IsEmpty()) {
         cash.First();
-        TField &date = cash.FieldByName(QStringLiteral("DATE_"));
+        TField &date = cash.FieldByName(ColumnNames::DATE_);
         if (!date.IsNull() && date.AsDate() > ADate)
             break;
-        net += CurrencyOrZero(cash.FieldByName(QStringLiteral("RECEIPT")))
-            - CurrencyOrZero(cash.FieldByName(QStringLiteral("PAYMENT")));
+        net += CurrencyOrZero(cash.FieldByName(ColumnNames::RECEIPT))
+            - CurrencyOrZero(cash.FieldByName(ColumnNames::PAYMENT));
         cash.Delete();
     }
     if (net.IsZero())
@@ -46,42 +45,42 @@ QStringList CashKindTexts()
 
 void PostDividend(const TDividendEntry &AEntry)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     const int portfolioId = CurrentPortfolioId();
     TTableCursor &position = *m.FDTablePOSITIONS;
     const bool hasPosition = position.Active() && !position.IsEmpty();
-    const QString symbol = hasPosition ? position.FieldByName(QStringLiteral("SYMBOL_")).AsString() : QString();
-    const QString name = hasPosition ? position.FieldByName(QStringLiteral("STOCK_NAME")).AsString() : QString();
-    const double quantity = hasPosition ? FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY"))) : 0.0;
+    const QString symbol = hasPosition ? position.FieldByName(ColumnNames::SYMBOL_).AsString() : QString();
+    const QString name = hasPosition ? position.FieldByName(ColumnNames::STOCK_NAME).AsString() : QString();
+    const double quantity = hasPosition ? FloatOrZero(position.FieldByName(ColumnNames::QUANTITY)) : 0.0;
     const TMoney cash = PortfolioCash();
     TTransactionGuard guard(m.FDConnection1);
 
     TTableCursor &d = *m.FDTableDIVIDENDS;
     d.Append();
-    d.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(portfolioId);
-    d.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(symbol);
-    d.FieldByName(QStringLiteral("DATE_")).SetAsDate(AEntry.Date);
-    d.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(AEntry.Kind);
-    d.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(quantity);
-    d.FieldByName(QStringLiteral("GROSS")).SetAsMoney(AEntry.Gross);
-    d.FieldByName(QStringLiteral("TAX")).SetAsMoney(AEntry.Tax);
-    d.FieldByName(QStringLiteral("NETCASH")).SetAsMoney(AEntry.Net);
+    d.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(portfolioId);
+    d.FieldByName(ColumnNames::SYMBOL_).SetAsString(symbol);
+    d.FieldByName(ColumnNames::DATE_).SetAsDate(AEntry.Date);
+    d.FieldByName(ColumnNames::DESCRIPTION).SetAsString(AEntry.Kind);
+    d.FieldByName(ColumnNames::QUANTITY).SetAsFloat(quantity);
+    d.FieldByName(ColumnNames::GROSS).SetAsMoney(AEntry.Gross);
+    d.FieldByName(ColumnNames::TAX).SetAsMoney(AEntry.Tax);
+    d.FieldByName(ColumnNames::NETCASH).SetAsMoney(AEntry.Net);
     d.Post();
 
     if (AEntry.ReinvestedShares != 0) {
         TTableCursor &t = *m.FDTableTRANSACTIONS;
         t.Append();
-        t.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(portfolioId);
-        t.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(symbol);
-        t.FieldByName(QStringLiteral("DATE_")).SetAsDate(AEntry.Date);
-        t.FieldByName(QStringLiteral("ACTIVITY")).SetAsString(QStringLiteral("Dividend Reinvested"));
-        t.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(AEntry.ReinvestedShares);
-        t.FieldByName(QStringLiteral("PRICE")).SetAsMoney(AEntry.Net / AEntry.ReinvestedShares);
-        t.FieldByName(QStringLiteral("TAX")).SetAsMoney(TMoney());
-        t.FieldByName(QStringLiteral("COMMISSION")).SetAsMoney(TMoney());
-        t.FieldByName(QStringLiteral("COST")).SetAsMoney(AEntry.Net);
-        t.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(AEntry.ReinvestedShares);
-        t.FieldByName(QStringLiteral("HOLDING_COST")).SetAsMoney(AEntry.Net);
+        t.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(portfolioId);
+        t.FieldByName(ColumnNames::SYMBOL_).SetAsString(symbol);
+        t.FieldByName(ColumnNames::DATE_).SetAsDate(AEntry.Date);
+        t.FieldByName(ColumnNames::ACTIVITY).SetAsString(QStringLiteral("Dividend Reinvested"));
+        t.FieldByName(ColumnNames::QUANTITY).SetAsFloat(AEntry.ReinvestedShares);
+        t.FieldByName(ColumnNames::PRICE).SetAsMoney(AEntry.Net / AEntry.ReinvestedShares);
+        t.FieldByName(ColumnNames::TAX).SetAsMoney(TMoney());
+        t.FieldByName(ColumnNames::COMMISSION).SetAsMoney(TMoney());
+        t.FieldByName(ColumnNames::COST).SetAsMoney(AEntry.Net);
+        t.FieldByName(ColumnNames::CURRENT_HOLDING).SetAsFloat(AEntry.ReinvestedShares);
+        t.FieldByName(ColumnNames::HOLDING_COST).SetAsMoney(AEntry.Net);
         t.Post();
         RecalculatePositionTransactionTotals(m);
     } else {
@@ -95,7 +94,7 @@ void PostDividend(const TDividendEntry &AEntry)
 
 TMoney PostCashItem(const TCashEntry &AEntry)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     const int portfolioId = CurrentPortfolioId();
     TMoney cash = PortfolioCash();
     TTransactionGuard guard(m.FDConnection1);
@@ -114,7 +113,7 @@ TMoney PostCashItem(const TCashEntry &AEntry)
 
 bool AdjustCashBalance(TMoney ANewBalance, const QDate &ADate)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     const int portfolioId = CurrentPortfolioId();
     const TMoney old = PortfolioCash();
     if (ANewBalance == old)
@@ -132,15 +131,15 @@ bool AdjustCashBalance(TMoney ANewBalance, const QDate &ADate)
 
 void CondenseCash(const QDate &ADate)
 {
-    TTransactionGuard guard(Module().FDConnection1);
+    TTransactionGuard guard(DataModulePortfolo->FDConnection1);
     CondenseCurrentPortfolio(ADate);
     guard.Commit();
 }
 
 void CondenseCashAllPortfolios(const QDate &ADate)
 {
-    TTableCursor &portfolios = *Module().FDTablePORTFOLIOS;
-    TTransactionGuard guard(Module().FDConnection1);
+    TTableCursor &portfolios = *DataModulePortfolo->FDTablePORTFOLIOS;
+    TTransactionGuard guard(DataModulePortfolo->FDConnection1);
     for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
         CondenseCurrentPortfolio(ADate);
     guard.Commit();
@@ -148,7 +147,7 @@ void CondenseCashAllPortfolios(const QDate &ADate)
 
 void DeleteCashRow()
 {
-    TTableCursor &cash = *Module().FDTableCASH;
+    TTableCursor &cash = *DataModulePortfolo->FDTableCASH;
     if (cash.Active() && !cash.IsEmpty())
         cash.Delete();
 }

@@ -89,8 +89,7 @@ TSaleMatch MatchSale(double AQuantity, const QDate &ASaleDate, int AMethod)
     match.Quantity = AQuantity;
     match.SaleDate = ASaleDate;
     const int count = lots.RecordCount();
-    lots.DisableControls();
-    struct TEnable { TTableCursor &C; ~TEnable() { C.EnableControls(); } } enable{ lots };
+    TControlsDisabled quiet{ &lots };
 
     switch (AMethod) {
     case cgFIFO:
@@ -111,7 +110,7 @@ TSaleMatch MatchSale(double AQuantity, const QDate &ASaleDate, int AMethod)
         break;
     case cgPooled:
         match.ToSell = AQuantity;
-        match.Pool = position.IsEmpty() ? 0 : FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY")));
+        match.Pool = position.IsEmpty() ? 0 : FloatOrZero(position.FieldByName(ColumnNames::QUANTITY));
         PooledWalk(lots, match);
         break;
     case cgPooled30DayLIFO: {
@@ -124,7 +123,7 @@ TSaleMatch MatchSale(double AQuantity, const QDate &ASaleDate, int AMethod)
             MatchLotInOrder(lots, match);
         }
         match.ToSell = AQuantity - match.MatchedQuantity;
-        const double stored = position.IsEmpty() ? 0 : FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY")));
+        const double stored = position.IsEmpty() ? 0 : FloatOrZero(position.FieldByName(ColumnNames::QUANTITY));
         match.Pool = stored - match.MatchedQuantity;
         PooledWalk(lots, match);
         break;

@@ -6,11 +6,10 @@
 
 namespace {
 
-TDataModulePortfolo &Module() { return *DataModulePortfolo; }
 
 TTableCursor &CurrentPosition()
 {
-    TTableCursor &p = *Module().FDTablePOSITIONS;
+    TTableCursor &p = *DataModulePortfolo->FDTablePOSITIONS;
     if (!p.Active() || p.IsEmpty())
         throw Exception(QStringLiteral("No position is selected"));
     return p;
@@ -19,22 +18,11 @@ TTableCursor &CurrentPosition()
 // Looks the pair up through the all-positions cursor, opened for the look-up only.
 bool PortfolioHoldsSymbol(int APortfolioId, const QString &ASymbol)
 {
-    TTableCursor &all = *Module().FDTableALLPOSITIONS;
-    const bool wasOpen = all.Active();
-    all.Open();
-    if (wasOpen)
+    TTableCursor &all = *DataModulePortfolo->FDTableALLPOSITIONS;
+    TCursorOpened opened(all);
+    if (opened.WasOpen())
         all.Refresh();
-    bool found = false;
-    try {
-        found = all.Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { APortfolioId, ASymbol });
-    } catch (...) {
-        if (!wasOpen)
-            all.Close();
-        throw;
-    }
-    if (!wasOpen)
-        all.Close();
-    return found;
+    return all.Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { APortfolioId, ASymbol });
 }
 
 // Sets AField of every row matching AKeyFields/AKeyValues, one at a time, until none is left.
@@ -61,7 +49,7 @@ void SetPositionPriceUpdates(bool AOn, int ARememberedType)
 {
     TTableCursor &p = CurrentPosition();
     p.Edit();
-    p.FieldByName(QStringLiteral("INVESTMENT_TYPE")).SetAsInteger(AOn ? ARememberedType : InvestmentTypeManual);
+    p.FieldByName(ColumnNames::INVESTMENT_TYPE).SetAsInteger(AOn ? ARememberedType : InvestmentTypeManual);
     p.Post();
 }
 
@@ -69,16 +57,16 @@ void SetPositionName(const QString &AName)
 {
     TTableCursor &p = CurrentPosition();
     p.Edit();
-    p.FieldByName(QStringLiteral("STOCK_NAME")).SetAsString(AName);
+    p.FieldByName(ColumnNames::STOCK_NAME).SetAsString(AName);
     p.Post();
 }
 
 TSymbolChange ChangePositionSymbol(const QString &ANewSymbol)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &position = CurrentPosition();
-    const int portfolioId = position.FieldByName(QStringLiteral("PORTFOLIO_ID")).AsInteger();
-    const QString old = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const int portfolioId = position.FieldByName(ColumnNames::PORTFOLIO_ID).AsInteger();
+    const QString old = position.FieldByName(ColumnNames::SYMBOL_).AsString();
     const QString symbol = ANewSymbol.trimmed();
     // An empty answer would strip the position, its history and the symbol's links of their key.
     if (symbol == old || symbol.isEmpty())
@@ -102,15 +90,15 @@ TSymbolChange ChangePositionSymbol(const QString &ANewSymbol)
 
 TPositionMove MovePosition(const QString &ATargetName)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     if (ATargetName.isEmpty() || portfolios.IsEmpty()
-        || ATargetName == portfolios.FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString())
+        || ATargetName == portfolios.FieldByName(ColumnNames::PORTFOLIO_NAME).AsString())
         return TPositionMove::Unchanged;
     TTableCursor &position = CurrentPosition();
-    const int oldId = position.FieldByName(QStringLiteral("PORTFOLIO_ID")).AsInteger();
+    const int oldId = position.FieldByName(ColumnNames::PORTFOLIO_ID).AsInteger();
     const int targetId = m.IdOfPortfolio(ATargetName);
-    const QString symbol = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = position.FieldByName(ColumnNames::SYMBOL_).AsString();
     if (targetId < 0)
         throw Exception(QStringLiteral("Portfolio %1 not found").arg(ATargetName));
     if (PortfolioHoldsSymbol(targetId, symbol)) {
@@ -122,7 +110,7 @@ TPositionMove MovePosition(const QString &ATargetName)
     RewriteRows(*m.FDTableTRANSACTIONS, key, { oldId, symbol }, QStringLiteral("PORTFOLIO_ID"), targetId);
     RewriteRows(*m.FDTableDIVIDENDS, key, { oldId, symbol }, QStringLiteral("PORTFOLIO_ID"), targetId);
     position.Edit();
-    position.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(targetId);
+    position.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(targetId);
     position.Post();
     guard.Commit();
     // The position has left this portfolio: show what remains of it.

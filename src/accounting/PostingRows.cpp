@@ -10,19 +10,19 @@ int CurrentPortfolioId()
     TTableCursor &p = *DataModulePortfolo->FDTablePORTFOLIOS;
     if (!p.Active() || p.IsEmpty())
         throw Exception(QStringLiteral("No portfolio is selected"));
-    return p.FieldByName(QStringLiteral("ID")).AsInteger();
+    return p.FieldByName(ColumnNames::ID).AsInteger();
 }
 
 TMoney PortfolioCash()
 {
-    return CurrencyOrZero(DataModulePortfolo->FDTablePORTFOLIOS->FieldByName(QStringLiteral("CASH")));
+    return CurrencyOrZero(DataModulePortfolo->FDTablePORTFOLIOS->FieldByName(ColumnNames::CASH));
 }
 
 void WritePortfolioCash(TMoney ACash)
 {
     TTableCursor &p = *DataModulePortfolo->FDTablePORTFOLIOS;
     p.Edit();
-    p.FieldByName(QStringLiteral("CASH")).SetAsMoney(ACash);
+    p.FieldByName(ColumnNames::CASH).SetAsMoney(ACash);
     p.Post();
 }
 
@@ -31,14 +31,14 @@ void InsertCash(int APortfolioId, const QDate &ADate, const QString &ADescriptio
 {
     TTableCursor &c = *DataModulePortfolo->FDTableCASH;
     c.Append();
-    c.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
-    c.FieldByName(QStringLiteral("DATE_")).SetAsDate(ADate);
-    c.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(ADescription);
+    c.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(APortfolioId);
+    c.FieldByName(ColumnNames::DATE_).SetAsDate(ADate);
+    c.FieldByName(ColumnNames::DESCRIPTION).SetAsString(ADescription);
     if (AReceipt)
-        c.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(*AReceipt);
+        c.FieldByName(ColumnNames::RECEIPT).SetAsMoney(*AReceipt);
     if (APayment)
-        c.FieldByName(QStringLiteral("PAYMENT")).SetAsMoney(*APayment);
-    c.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(ABalance);
+        c.FieldByName(ColumnNames::PAYMENT).SetAsMoney(*APayment);
+    c.FieldByName(ColumnNames::BALANCE).SetAsMoney(ABalance);
     c.Post();
 }
 

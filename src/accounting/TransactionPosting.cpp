@@ -13,7 +13,6 @@ using namespace PostingRows;
 
 namespace {
 
-TDataModulePortfolo &Module() { return *DataModulePortfolo; }
 
 QString QuantityText(double AQuantity)
 {
@@ -24,22 +23,22 @@ QString QuantityText(double AQuantity)
 void LocateOrCreatePosition(int APortfolioId, const QString &ASymbol, const QString &AName,
                             const TNewPositionValues &AValues)
 {
-    TTableCursor &positions = *Module().FDTablePOSITIONS;
+    TTableCursor &positions = *DataModulePortfolo->FDTablePOSITIONS;
     const QString key = QStringLiteral("PORTFOLIO_ID;SYMBOL_");
     if (positions.Locate(key, { APortfolioId, ASymbol }))
         return;
     try {
         positions.Append();
-        positions.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
-        positions.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(ASymbol);
-        positions.FieldByName(QStringLiteral("STOCK_NAME")).SetAsString(AName);
-        positions.FieldByName(QStringLiteral("LAST_")).SetAsFloat(AValues.Last);
-        positions.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(0);
-        positions.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(0);
-        positions.FieldByName(QStringLiteral("PURCHASES")).SetAsFloat(0);
-        positions.FieldByName(QStringLiteral("SECTOR")).SetAsString(AValues.Sector);
-        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(AValues.Notes);
-        positions.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(AValues.CurrencyCode);
+        positions.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(APortfolioId);
+        positions.FieldByName(ColumnNames::SYMBOL_).SetAsString(ASymbol);
+        positions.FieldByName(ColumnNames::STOCK_NAME).SetAsString(AName);
+        positions.FieldByName(ColumnNames::LAST_).SetAsFloat(AValues.Last);
+        positions.FieldByName(ColumnNames::QUANTITY).SetAsFloat(0);
+        positions.FieldByName(ColumnNames::TODAY_CHANGE).SetAsFloat(0);
+        positions.FieldByName(ColumnNames::PURCHASES).SetAsFloat(0);
+        positions.FieldByName(ColumnNames::SECTOR).SetAsString(AValues.Sector);
+        positions.FieldByName(ColumnNames::NOTES).SetAsString(AValues.Notes);
+        positions.FieldByName(ColumnNames::CURRENCY_CODE).SetAsString(AValues.CurrencyCode);
         positions.Post();
         positions.Close();
         positions.Open();
@@ -75,31 +74,31 @@ struct TTransactionRow
 
 void InsertTransactionRow(int APortfolioId, const TTransactionRow &ARow)
 {
-    TTableCursor &t = *Module().FDTableTRANSACTIONS;
+    TTableCursor &t = *DataModulePortfolo->FDTableTRANSACTIONS;
     t.Append();
-    t.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(APortfolioId);
-    t.FieldByName(QStringLiteral("SYMBOL_")).SetAsString(ARow.Symbol);
-    t.FieldByName(QStringLiteral("DATE_")).SetAsDate(ARow.Date);
-    t.FieldByName(QStringLiteral("ACTIVITY")).SetAsString(ARow.Activity);
-    t.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(ARow.Quantity);
-    t.FieldByName(QStringLiteral("PRICE")).SetAsFloat(ARow.Price);
-    t.FieldByName(QStringLiteral("TAX")).SetAsMoney(ARow.Tax);
-    t.FieldByName(QStringLiteral("COMMISSION")).SetAsMoney(ARow.Commission);
+    t.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(APortfolioId);
+    t.FieldByName(ColumnNames::SYMBOL_).SetAsString(ARow.Symbol);
+    t.FieldByName(ColumnNames::DATE_).SetAsDate(ARow.Date);
+    t.FieldByName(ColumnNames::ACTIVITY).SetAsString(ARow.Activity);
+    t.FieldByName(ColumnNames::QUANTITY).SetAsFloat(ARow.Quantity);
+    t.FieldByName(ColumnNames::PRICE).SetAsFloat(ARow.Price);
+    t.FieldByName(ColumnNames::TAX).SetAsMoney(ARow.Tax);
+    t.FieldByName(ColumnNames::COMMISSION).SetAsMoney(ARow.Commission);
     if (ARow.HasCost)
-        t.FieldByName(QStringLiteral("COST")).SetAsMoney(ARow.Cost);
+        t.FieldByName(ColumnNames::COST).SetAsMoney(ARow.Cost);
     if (ARow.HasProceeds)
-        t.FieldByName(QStringLiteral("PROCEEDS")).SetAsMoney(ARow.Proceeds);
+        t.FieldByName(ColumnNames::PROCEEDS).SetAsMoney(ARow.Proceeds);
     if (ARow.HasRealised)
-        t.FieldByName(QStringLiteral("REALISED_GAIN")).SetAsMoney(ARow.Realised);
-    t.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(ARow.CurrentHolding);
-    t.FieldByName(QStringLiteral("HOLDING_COST")).SetAsMoney(ARow.HoldingCost);
+        t.FieldByName(ColumnNames::REALISED_GAIN).SetAsMoney(ARow.Realised);
+    t.FieldByName(ColumnNames::CURRENT_HOLDING).SetAsFloat(ARow.CurrentHolding);
+    t.FieldByName(ColumnNames::HOLDING_COST).SetAsMoney(ARow.HoldingCost);
     t.Post();
 }
 
 // The end of every Save: fresh cash and transaction rows, then the position's totals.
 void FinishSave()
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     ReopenCash();
     m.FDTableTRANSACTIONS->Close();
     m.FDTableTRANSACTIONS->Open();
@@ -157,7 +156,7 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
     if (AEntry.Kind < tkBuy || AEntry.Kind > tkReturnOfCapital)
         throw Exception(QStringLiteral("Option not currently supported"));
     CheckSymbolLength(AEntry.Symbol);
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     const int portfolioId = CurrentPortfolioId();
     TTransactionGuard guard(m.FDConnection1);
 
@@ -193,17 +192,13 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
     }
     case tkReturnOfCapital: {
         TTableCursor &lots = *m.FDTableTRANSACTIONS;
-        lots.DisableControls();
-        try {
+        {
+            TControlsDisabled quiet{ &lots };
             for (int r = 0; r < lots.RecordCount(); ++r) {
                 lots.MoveToRow(r);
                 ReduceLotCost(lots, AEntry.Price, AEntry.StockCurrencyCode);
             }
-        } catch (...) {
-            lots.EnableControls();
-            throw;
         }
-        lots.EnableControls();
         row.Activity = itemText;
         row.Quantity = 0;
         row.HasCost = true;
@@ -234,35 +229,31 @@ void PostTransaction(const TTransactionEntry &AEntry, const TNewPositionValues &
 
 void PostSplit(const TSplitEntry &AEntry)
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &position = *m.FDTablePOSITIONS;
     if (!position.Active() || position.IsEmpty())
         throw Exception(QStringLiteral("No position is selected"));
-    const double quantity = FloatOrZero(position.FieldByName(QStringLiteral("QUANTITY")));
+    const double quantity = FloatOrZero(position.FieldByName(ColumnNames::QUANTITY));
     if (quantity == 0)
         throw Exception(QStringLiteral("The holding is zero: there is nothing to split."));
     const int portfolioId = CurrentPortfolioId();
-    const QString symbol = position.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = position.FieldByName(ColumnNames::SYMBOL_).AsString();
     const double factor = double(AEntry.HoldingAfter) / quantity;
     TTransactionGuard guard(m.FDConnection1);
 
     TTableCursor &rows = *m.FDTableTRANSACTIONS;
-    rows.DisableControls();
-    try {
+    {
+        TControlsDisabled quiet{ &rows };
         for (int r = 0; r < rows.RecordCount(); ++r) {
             rows.MoveToRow(r);
-            const double q = FloatOrZero(rows.FieldByName(QStringLiteral("QUANTITY")));
-            const double held = FloatOrZero(rows.FieldByName(QStringLiteral("CURRENT_HOLDING")));
+            const double q = FloatOrZero(rows.FieldByName(ColumnNames::QUANTITY));
+            const double held = FloatOrZero(rows.FieldByName(ColumnNames::CURRENT_HOLDING));
             rows.Edit();
-            rows.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(q * factor);
-            rows.FieldByName(QStringLiteral("CURRENT_HOLDING")).SetAsFloat(held * factor);
+            rows.FieldByName(ColumnNames::QUANTITY).SetAsFloat(q * factor);
+            rows.FieldByName(ColumnNames::CURRENT_HOLDING).SetAsFloat(held * factor);
             rows.Post();
         }
-    } catch (...) {
-        rows.EnableControls();
-        throw;
     }
-    rows.EnableControls();
 
     TTransactionRow row;
     row.Symbol = symbol;
@@ -279,11 +270,11 @@ void PostSplit(const TSplitEntry &AEntry)
 
 bool DeleteTransaction()
 {
-    TDataModulePortfolo &m = Module();
+    TDataModulePortfolo &m = *DataModulePortfolo;
     TTableCursor &rows = *m.FDTableTRANSACTIONS;
     if (!rows.Active() || rows.IsEmpty())
         return false;
-    const QDate date = rows.FieldByName(QStringLiteral("DATE_")).AsDate();
+    const QDate date = rows.FieldByName(ColumnNames::DATE_).AsDate();
     if (Messages().MessageDlg(QStringLiteral("Confirm that you want to delete Transaction: ")
                                   + QLocale().toString(date, QLocale::ShortFormat),
                               TMsgDlgType::Information, mbYes | mbCancel) != mrYes)

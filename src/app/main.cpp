@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
 
     // The main window with its quote books; the accounting rules convert currencies with the
     // positions' book, and one-off dialogs belong to the window.
-    TFormKivoPorfolioMain form(dataModule);
+    TMainWindow form(dataModule);
     InstallCurrencyConversions(form.QuoteGrabber->CurrencyConverter());
     SetMainFormWidget(&form);
     CreateFormOptions(form);

@@ -1,6 +1,7 @@
 #include "PriceHistory.h"
 #include "HttpClient.h"
 #include "store/Connection.h"
+#include "store/CursorGuards.h"
 #include "base/Money.h"
 #include "store/Settings.h"
 #include <QDateTime>

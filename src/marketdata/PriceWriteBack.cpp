@@ -1,9 +1,8 @@
 #include "PriceWriteBack.h"
 #include "QuoteGrabberBase.h"
-#include "store/Connection.h"
 #include "store/DataModule.h"
-#include "base/Errors.h"
 #include "options/ViewFilter.h"
+#include <QScopeGuard>
 
 namespace {
 int CurrentViewFilter(const TTableCursor &APositions)
@@ -21,51 +20,29 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly)
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     TTableCursor &positions = *m.FDTablePOSITIONS;
 
-    int portfolioId = -1;
-    QString symbol;
-    try {
-        portfolioId = portfolios.FieldByName(QStringLiteral("ID")).AsInteger();
-        symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
-    } catch (const Exception &) {
-        portfolioId = -1;
-        symbol.clear();
-    }
-    if (portfolios.IsEmpty())
-        portfolioId = -1;
-    const int viewFilter = CurrentViewFilter(positions);
-
-    // Whatever happens in the walk: commit what was written, then put the view back.
-    auto finish = [&] {
-        portfolios.EnableControls();
-        positions.EnableControls();
-        SetPositionFilter(viewFilter);
-        if (portfolioId >= 0 && portfolios.Locate(QStringLiteral("ID"), portfolioId) && !symbol.isEmpty())
-            positions.Locate(QStringLiteral("SYMBOL_"), symbol);
+    // Whatever happens in the walk, the grids refresh, the view filter comes back and the current
+    // portfolio and position with it.
+    const auto slower = qScopeGuard([&AQuoteGrabber] {
         if (AQuoteGrabber.AfterPageLoadInterval() > 1000)
             AQuoteGrabber.SetAfterPageLoadInterval(AQuoteGrabber.AfterPageLoadInterval() - 500);
-    };
-
-    SetPositionFilter(0);
-    portfolios.DisableControls();
-    positions.DisableControls();
+    });
+    TCurrentRowKept position(positions, ColumnNames::SYMBOL_);
+    TCurrentRowKept portfolio(portfolios, ColumnNames::ID);
+    TAllPositionsGuard allPositions(CurrentViewFilter(positions));
+    TControlsDisabled quiet{ &portfolios, &positions };
     // All or nothing: a failed write-back leaves every position as it was (the quotes keep their
-    // figures for the next one).
-    try {
-        TTransactionGuard transaction(m.FDConnection1);
-        if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
-            portfolios.Post();
-        for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
-            for (positions.First(); !positions.Eof(); positions.Next())
-                AQuoteGrabber.WritePositionPrice(PricesOnly);
-        transaction.Commit();
-    } catch (...) {
-        try {
+    // figures for the next one), and the times stored with the rolled-back rows are read again.
+    bool committed = false;
+    const TAtScopeEnd reloadTimes([&AQuoteGrabber, &committed] {
+        if (!committed)
             AQuoteGrabber.PriceTimes().Load();
-        } catch (...) {
-            // The write-back's own error is the one to report.
-        }
-        finish();
-        throw;
-    }
-    finish();
+    });
+    TTransactionGuard transaction(m.FDConnection1);
+    if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
+        portfolios.Post();
+    for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
+        for (positions.First(); !positions.Eof(); positions.Next())
+            AQuoteGrabber.WritePositionPrice(PricesOnly);
+    transaction.Commit();
+    committed = true;
 }

@@ -1,6 +1,5 @@
 #include "QuoteBooks.h"
 #include "QuoteGrabberBase.h"
-#include "options/Preferences.h"
 #include "options/ViewFilter.h"
 #include "store/DataModule.h"
 
@@ -10,37 +9,26 @@ void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
     ABook.PriceTimes().Load();
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
-    // Every position is quoted whatever the view shows (after a restore the user's filter is on).
-    const bool filtered = !positions.Filter().isEmpty();
-    if (filtered)
-        SetPositionFilter(0);
-    portfolios.DisableControls();
-    positions.DisableControls();
-    try {
+    auto readAll = [&] {
+        TControlsDisabled quiet{ &portfolios, &positions };
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
-            const QString currency = portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+            const QString currency = portfolios.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
             for (positions.First(); !positions.Eof(); positions.Next())
                 ABook.ReadQuoteFromDataSet(currency);
         }
         portfolios.First();
         positions.First();
-    } catch (...) {
-        positions.EnableControls();
-        portfolios.EnableControls();
-        if (filtered) {
-            try {
-                SetPositionFilter(Preferences().ViewFilter);
-            } catch (...) {
-            }
-        }
-        throw;
+    };
+    // Every position is quoted whatever the view shows (after a restore the user's filter is on).
+    if (positions.Filter().isEmpty()) {
+        readAll();
+        return;
     }
-    positions.EnableControls();
-    portfolios.EnableControls();
-    if (filtered) {
-        SetPositionFilter(Preferences().ViewFilter);
-        positions.First();
+    {
+        TAllPositionsGuard allPositions;
+        readAll();
     }
+    positions.First();
 }
 
 void LoadWatchListQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule, const QString &ALocalCurrencyCode)

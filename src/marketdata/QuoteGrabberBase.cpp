@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <QScopeGuard>
 
 TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType)
 {
@@ -76,12 +77,12 @@ void TStockQuote::AssignTo(TStockQuote &ADest) const
 void TStockQuote::ReadDescription()
 {
     TTableCursor &d = *FDataset;
-    PortfolioSymbol = d.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    PortfolioSymbol = d.FieldByName(ColumnNames::SYMBOL_).AsString();
     YahooSymbol = TQuoteGrabberBase::ServiceSymbol(PortfolioSymbol);
-    SecurityName = d.FieldByName(QStringLiteral("STOCK_NAME")).AsString();
-    InvestmentType = InvestmentTypeOfCode(d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger());
-    Country = d.FieldByName(QStringLiteral("COUNTRY")).AsString();
-    CurrencyCode = d.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
+    SecurityName = d.FieldByName(ColumnNames::STOCK_NAME).AsString();
+    InvestmentType = InvestmentTypeOfCode(d.FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger());
+    Country = d.FieldByName(ColumnNames::COUNTRY).AsString();
+    CurrencyCode = d.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
 }
 
 namespace {
@@ -100,56 +101,50 @@ void TStockQuote::WriteData(bool PricesOnly)
     if (!UpdateSuccess)
         return;
     TTableCursor &d = *FDataset;
-    const bool wasBrowsing = d.State() == TDataSetState::Browse;
-    try {
-        if (InvestmentType == itManual) {
-            if (d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger() != itManual) {
-                d.Edit();
-                d.FieldByName(QStringLiteral("INVESTMENT_TYPE")).SetAsInteger(itManual);
-                d.Post();
-            }
-            return;
+    // A half-written row is not left behind to be posted by the next move of the cursor.
+    TPostOrCancel row(d);
+    if (InvestmentType == itManual) {
+        if (d.FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger() != itManual) {
+            d.Edit();
+            d.FieldByName(ColumnNames::INVESTMENT_TYPE).SetAsInteger(itManual);
+            d.Post();
         }
-        if (Price == 0)
-            return;
-
-        d.Edit();
-        d.FieldByName(QStringLiteral("LAST_")).SetAsFloat(Price);
-        if (TField *quantity = d.FindField(QStringLiteral("QUANTITY"))) {
-            const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
-            d.FieldByName(QStringLiteral("TODAY_CHANGE"))
-                .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
-        } else {
-            d.FieldByName(QStringLiteral("TODAY_CHANGE")).SetAsFloat(Change);
-        }
-        if (!PricesOnly) {
-            SetFigure(d, QStringLiteral("PE"), PE);
-            SetFigure(d, QStringLiteral("FWD_PE"), FwdPE);
-            SetFigure(d, QStringLiteral("EPS"), EPS);
-            SetFigure(d, QStringLiteral("FWD_EPS"), FwdEPS);
-            SetFigure(d, QStringLiteral("YIELD"), DivYield);
-            if (FYear == 0)
-                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).Clear();
-            else
-                d.FieldByName(QStringLiteral("FINANCIAL_YEAR")).SetAsDateTime(FYear);
-            SetFigure(d, QStringLiteral("MARKET_CAP"), MkCap);
-            d.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(CurrencyCode);
-            TField &notes = d.FieldByName(QStringLiteral("NOTES"));
-            if (notes.AsString().isEmpty() && !Notes.isEmpty())
-                notes.SetAsString(Notes);
-            if (!Sector.isEmpty())
-                d.FieldByName(QStringLiteral("SECTOR")).SetAsString(Sector);
-        }
-        d.Post();
-        // The price's time goes with it, in the same transaction as the row.
-        if (FQuoteGrabber && PriceTime.isValid())
-            FQuoteGrabber->PriceTimes().Store(PortfolioSymbol, PriceTime);
-    } catch (...) {
-        // A half-written row is not left behind to be posted by the next move of the cursor.
-        if (wasBrowsing)
-            d.Cancel();
-        throw;
+        return;
     }
+    if (Price == 0)
+        return;
+
+    d.Edit();
+    d.FieldByName(ColumnNames::LAST_).SetAsFloat(Price);
+    if (TField *quantity = d.FindField(ColumnNames::QUANTITY)) {
+        const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
+        d.FieldByName(ColumnNames::TODAY_CHANGE)
+            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
+    } else {
+        d.FieldByName(ColumnNames::TODAY_CHANGE).SetAsFloat(Change);
+    }
+    if (!PricesOnly) {
+        SetFigure(d, QStringLiteral("PE"), PE);
+        SetFigure(d, QStringLiteral("FWD_PE"), FwdPE);
+        SetFigure(d, QStringLiteral("EPS"), EPS);
+        SetFigure(d, QStringLiteral("FWD_EPS"), FwdEPS);
+        SetFigure(d, QStringLiteral("YIELD"), DivYield);
+        if (FYear == 0)
+            d.FieldByName(ColumnNames::FINANCIAL_YEAR).Clear();
+        else
+            d.FieldByName(ColumnNames::FINANCIAL_YEAR).SetAsDateTime(FYear);
+        SetFigure(d, QStringLiteral("MARKET_CAP"), MkCap);
+        d.FieldByName(ColumnNames::CURRENCY_CODE).SetAsString(CurrencyCode);
+        TField &notes = d.FieldByName(ColumnNames::NOTES);
+        if (notes.AsString().isEmpty() && !Notes.isEmpty())
+            notes.SetAsString(Notes);
+        if (!Sector.isEmpty())
+            d.FieldByName(ColumnNames::SECTOR).SetAsString(Sector);
+    }
+    d.Post();
+    // The price's time goes with it, in the same transaction as the row.
+    if (FQuoteGrabber && PriceTime.isValid())
+        FQuoteGrabber->PriceTimes().Store(PortfolioSymbol, PriceTime);
 }
 
 // ---------------------------------------------------------------- TQuoteGrabberBase
@@ -241,7 +236,7 @@ TStockQuote *TQuoteGrabberBase::QuoteFind(const QString &APortfolioSymbol) const
 
 TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCurrencyCode)
 {
-    const QString symbol = FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString();
     TStockQuote *quote = QuoteFind(symbol);
     if (!quote) {
         FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
@@ -255,13 +250,13 @@ TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCu
 
 void TQuoteGrabberBase::WritePositionPrice(bool PricesOnly)
 {
-    if (TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString()))
+    if (TStockQuote *quote = QuoteFind(FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString()))
         quote->WriteData(PricesOnly);
 }
 
 void TQuoteGrabberBase::UpdatePrice()
 {
-    TStockQuote *quote = QuoteFind(FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString());
+    TStockQuote *quote = QuoteFind(FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString());
     if (!quote)
         return;
     const QString symbol = quote->PortfolioSymbol;
@@ -275,8 +270,8 @@ void TQuoteGrabberBase::UpdatePrice()
     if (!quote->UpdateSuccess)
         return;
     // The request kept the window alive: the user may have moved to another row meanwhile.
-    if (FDataSet->FieldByName(QStringLiteral("SYMBOL_")).AsString() != symbol
-        && !FDataSet->Locate(QStringLiteral("SYMBOL_"), symbol))
+    if (FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString() != symbol
+        && !FDataSet->Locate(ColumnNames::SYMBOL_, symbol))
         return;
     quote->WriteData(false);
 }
@@ -377,11 +372,7 @@ bool TQuoteGrabberBase::UpdatePrices()
     if (FRunning)
         return false;
     FRunning = true;
-    struct TRunFlag
-    {
-        bool &Flag;
-        ~TRunFlag() { Flag = false; }
-    } runFlag{ FRunning };
+    const auto running = qScopeGuard([this] { FRunning = false; });
 
     CreateHTTPPrices();
     const int count = QuoteCount();

@@ -25,25 +25,23 @@ void SetPositionFilter(int AViewFilter)
     }
     // Re-opening drops a pending edit (notes being typed, a grid cell): store it first.
     positions.CheckBrowseMode();
-    const QString symbol = positions.IsEmpty() ? QString() : positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = positions.IsEmpty() ? QString() : positions.FieldByName(ColumnNames::SYMBOL_).AsString();
     positions.Close();
     positions.SetFilter(text);
     positions.SetFiltered(!text.isEmpty());
     positions.Open();
     if (!symbol.isEmpty())
-        positions.Locate(QStringLiteral("SYMBOL_"), symbol);
+        positions.Locate(ColumnNames::SYMBOL_, symbol);
 }
 
-TAllPositionsGuard::TAllPositionsGuard()
+TAllPositionsGuard::TAllPositionsGuard() : TAllPositionsGuard(-1) {}
+
+TAllPositionsGuard::TAllPositionsGuard(int AViewFilterAfter) : FViewFilterAfter(AViewFilterAfter)
 {
     SetPositionFilter(0);
 }
 
-TAllPositionsGuard::~TAllPositionsGuard()
+TAllPositionsGuard::~TAllPositionsGuard() noexcept(false)
 {
-    try {
-        SetPositionFilter(Preferences().ViewFilter);
-    } catch (...) {
-        // A failure here must not hide the one that unwound the operation.
-    }
+    Undo([this] { SetPositionFilter(FViewFilterAfter < 0 ? Preferences().ViewFilter : FViewFilterAfter); });
 }

@@ -1,27 +1,9 @@
 #include "PortfolioEditor.h"
-#include "options/Preferences.h"
 #include "store/DataModule.h"
 #include "base/MessageService.h"
 #include "options/ViewFilter.h"
 #include <QDate>
 #include <QSqlQuery>
-
-namespace {
-const QString PORTFOLIO_NAME = QStringLiteral("PORTFOLIO_NAME");
-const QString CURRENCY_CODE = QStringLiteral("CURRENCY_CODE");
-const QString DEFAULT_EXCHANGE = QStringLiteral("DEFAULT_EXCHANGE");
-
-// Re-enables grid notifications of a cursor however the walk ends.
-class TControlsDisabled
-{
-public:
-    explicit TControlsDisabled(TTableCursor *ACursor) : FCursor(ACursor) { FCursor->DisableControls(); }
-    ~TControlsDisabled() { FCursor->EnableControls(); }
-
-private:
-    TTableCursor *FCursor;
-};
-} // namespace
 
 QStringList ExchangeListEntries()
 {
@@ -30,8 +12,8 @@ QStringList ExchangeListEntries()
     if (!exchanges.Active())
         exchanges.Open();
     for (exchanges.First(); !exchanges.Eof(); exchanges.Next())
-        entries << exchanges.FieldByName(QStringLiteral("YAHOO")).AsString() + QStringLiteral("  ")
-                       + exchanges.FieldByName(QStringLiteral("TRADINGVIEW")).AsString();
+        entries << exchanges.FieldByName(ColumnNames::YAHOO).AsString() + QStringLiteral("  ")
+                       + exchanges.FieldByName(ColumnNames::TRADINGVIEW).AsString();
     exchanges.First();
     return entries;
 }
@@ -53,39 +35,34 @@ bool SavePortfolio(bool AIsNewPortfolio, const TPortfolioInput &AInput)
     // A new portfolio and its opening row are stored together or not at all, so that a failed
     // save can simply be retried.
     TTransactionGuard transaction(dm.FDConnection1);
-    try {
-        if (AIsNewPortfolio) {
-            portfolios.Append();
-            portfolios.FieldByName(PORTFOLIO_NAME).SetAsString(AInput.Name);
-            portfolios.FieldByName(CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
-            portfolios.Post();
-            const qint64 id = portfolios.FieldByName(QStringLiteral("ID")).AsLargeInt();
-
-            // The key comes from the cash generator when the row is posted.
-            if (!cash.Active())
-                cash.Open();
-            cash.Insert();
-            cash.FieldByName(QStringLiteral("PORTFOLIO_ID")).SetAsInteger(id);
-            cash.FieldByName(QStringLiteral("DATE_")).SetAsDate(QDate::currentDate());
-            cash.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(QStringLiteral("Opening Balance"));
-            cash.FieldByName(QStringLiteral("RECEIPT")).SetAsMoney(TMoney());
-            cash.FieldByName(QStringLiteral("PAYMENT")).Clear();
-            cash.FieldByName(QStringLiteral("BALANCE")).SetAsMoney(TMoney());
-            cash.Post();
-            cash.Close();
-            cash.Open();
-        }
-        portfolios.Edit();
-        portfolios.FieldByName(PORTFOLIO_NAME).SetAsString(AInput.Name);
-        portfolios.FieldByName(CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
-        portfolios.FieldByName(DEFAULT_EXCHANGE).SetAsString(AInput.Exchange);
+    TPostOrCancel portfolioRow(portfolios);
+    TPostOrCancel cashRow(cash);
+    if (AIsNewPortfolio) {
+        portfolios.Append();
+        portfolios.FieldByName(ColumnNames::PORTFOLIO_NAME).SetAsString(AInput.Name);
+        portfolios.FieldByName(ColumnNames::CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
         portfolios.Post();
-    } catch (...) {
-        portfolios.Cancel();
-        if (cash.Active())
-            cash.Cancel();
-        throw;
+        const qint64 id = portfolios.FieldByName(ColumnNames::ID).AsLargeInt();
+
+        // The key comes from the cash generator when the row is posted.
+        if (!cash.Active())
+            cash.Open();
+        cash.Insert();
+        cash.FieldByName(ColumnNames::PORTFOLIO_ID).SetAsInteger(id);
+        cash.FieldByName(ColumnNames::DATE_).SetAsDate(QDate::currentDate());
+        cash.FieldByName(ColumnNames::DESCRIPTION).SetAsString(QStringLiteral("Opening Balance"));
+        cash.FieldByName(ColumnNames::RECEIPT).SetAsMoney(TMoney());
+        cash.FieldByName(ColumnNames::PAYMENT).Clear();
+        cash.FieldByName(ColumnNames::BALANCE).SetAsMoney(TMoney());
+        cash.Post();
+        cash.Close();
+        cash.Open();
     }
+    portfolios.Edit();
+    portfolios.FieldByName(ColumnNames::PORTFOLIO_NAME).SetAsString(AInput.Name);
+    portfolios.FieldByName(ColumnNames::CURRENCY_CODE).SetAsString(AInput.CurrencyCode);
+    portfolios.FieldByName(ColumnNames::DEFAULT_EXCHANGE).SetAsString(AInput.Exchange);
+    portfolios.Post();
     transaction.Commit();
     return true;
 }
@@ -96,7 +73,7 @@ bool DeleteCurrentPortfolio()
     TTableCursor &portfolios = *dm.FDTablePORTFOLIOS;
     if (!portfolios.Active() || portfolios.IsEmpty())
         return false;
-    const QString name = portfolios.FieldByName(PORTFOLIO_NAME).AsString();
+    const QString name = portfolios.FieldByName(ColumnNames::PORTFOLIO_NAME).AsString();
     if (Messages().MessageDlg(QStringLiteral("Confirm that you want to delete Portfolio: ") + name,
                               TMsgDlgType::Warning, mbYes | mbCancel) != mrYes)
         return false;
@@ -113,14 +90,13 @@ void ClearPositionFlags(bool AAllPortfolios)
     TTableCursor &portfolios = *dm.FDTablePORTFOLIOS;
     TTableCursor &positions = *dm.FDTablePOSITIONS;
     TAllPositionsGuard allPositions;
-    TControlsDisabled quietPortfolios(&portfolios);
-    TControlsDisabled quietPositions(&positions);
+    TControlsDisabled quiet{ &portfolios, &positions };
     if (AAllPortfolios)
         portfolios.First();
     while (!portfolios.IsEmpty()) {
         for (positions.First(); !positions.Eof(); positions.Next()) {
             positions.Edit();
-            positions.FieldByName(QStringLiteral("FLAG")).SetAsString(QString());
+            positions.FieldByName(ColumnNames::FLAG).SetAsString(QString());
             positions.Post();
         }
         if (!AAllPortfolios)

@@ -188,26 +188,3 @@ void TConnection::UnregisterCursor(TTableCursor *ACursor)
 {
     FCursors.removeAll(ACursor);
 }
-
-TTransactionGuard::TTransactionGuard(TConnection *AConnection)
-    : FConnection(AConnection)
-{
-    if (!FConnection->InTransaction()) {
-        FConnection->StartTransaction();
-        FOwner = true;
-    }
-}
-
-TTransactionGuard::~TTransactionGuard()
-{
-    if (FOwner && !FDone)
-        FConnection->Rollback();
-}
-
-void TTransactionGuard::Commit()
-{
-    if (FOwner && !FDone) {
-        FDone = true;
-        FConnection->Commit();
-    }
-}

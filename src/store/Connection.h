@@ -61,19 +61,3 @@ private:
 // True for a plain upper-case identifier, the only kind the data layer puts into SQL text.
 bool IsSqlIdentifier(const QString &AName);
 
-// Keeps a database transaction open for its lifetime and rolls it back unless committed. Inside an
-// outer transaction it joins that one and leaves the outcome to the outer guard.
-class TTransactionGuard
-{
-public:
-    explicit TTransactionGuard(TConnection *AConnection);
-    ~TTransactionGuard();
-    TTransactionGuard(const TTransactionGuard &) = delete;
-    TTransactionGuard &operator=(const TTransactionGuard &) = delete;
-    void Commit();
-
-private:
-    TConnection *FConnection;
-    bool FOwner = false;
-    bool FDone = false;
-};

@@ -1,5 +1,6 @@
 #include "Cursor.h"
 #include "Connection.h"
+#include "CursorGuards.h"
 #include "base/Errors.h"
 #include "base/NumberFormat.h"
 #include <QLocale>

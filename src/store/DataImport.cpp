@@ -190,7 +190,7 @@ void DataImport()
         QString next = QStringLiteral("PF");
         while (next == QLatin1String("PF")) {
             importer.ImportRecords(QStringLiteral("PF"), *m.FDTablePORTFOLIOS, b, false);
-            importer.FPortfolioID = m.FDTablePORTFOLIOS->FieldByName(QStringLiteral("ID")).AsInteger();
+            importer.FPortfolioID = m.FDTablePORTFOLIOS->FieldByName(ColumnNames::ID).AsInteger();
             next = importer.ImportRecords(QStringLiteral("CA"), *m.FDTableCASH, c, false);
             while (next == QLatin1String("PO")) {
                 importer.ImportRecords(QStringLiteral("PO"), *m.FDTablePOSITIONS, d, false);

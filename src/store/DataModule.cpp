@@ -48,8 +48,8 @@ TDataModulePortfolo::TDataModulePortfolo(const QString &ADataFolder, QObject *AP
                                    QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("PORTFOLIOS_GEN"));
     FDTablePOSITIONS = MakeCursor(QStringLiteral("FDTablePOSITIONS"), QStringLiteral("POSITIONS"),
                                   QStringLiteral("PORTFOLIO_ID;SYMBOL_;ID"), QStringLiteral("ID"), {});
-    FDTablePOSITIONS->SetFieldScale(QStringLiteral("QUANTITY"), 0);
-    FDTablePOSITIONS->SetFieldScale(QStringLiteral("LAST_"), 4);
+    FDTablePOSITIONS->SetFieldScale(ColumnNames::QUANTITY, 0);
+    FDTablePOSITIONS->SetFieldScale(ColumnNames::LAST_, 4);
     FDTablePOSITIONS->SetMasterLink(FDTablePORTFOLIOS, QStringLiteral("PORTFOLIO_ID"), QStringLiteral("ID"));
     FDTableTRANSACTIONS = MakeCursor(QStringLiteral("FDTableTRANSACTIONS"), QStringLiteral("TRANSACTIONS"),
                                      QStringLiteral("PORTFOLIO_ID;SYMBOL_;DATE_;ID"), QStringLiteral("ID"), QStringLiteral("TRANSACTIONS_GEN"));
@@ -83,8 +83,8 @@ TDataModulePortfolo::TDataModulePortfolo(const QString &ADataFolder, QObject *AP
     }
     FDTableALLPOSITIONS = MakeCursor(QStringLiteral("FDTableALLPOSITIONS"), QStringLiteral("POSITIONS"),
                                      QStringLiteral("PORTFOLIO_ID;SYMBOL_"), QStringLiteral("PORTFOLIO_ID;SYMBOL_"), {});
-    FDTableALLPOSITIONS->SetFieldScale(QStringLiteral("QUANTITY"), 5);
-    FDTableALLPOSITIONS->SetFieldScale(QStringLiteral("LAST_"), 2);
+    FDTableALLPOSITIONS->SetFieldScale(ColumnNames::QUANTITY, 5);
+    FDTableALLPOSITIONS->SetFieldScale(ColumnNames::LAST_, 2);
     FDTableAllURLs = MakeCursor(QStringLiteral("FDTableAllURLs"), QStringLiteral("URLS"), QStringLiteral("SYMBOL_"), {}, {});
     FDTableTmpPORTFOLIOS = MakeCursor(QStringLiteral("FDTableTmpPORTFOLIOS"), QStringLiteral("PORTFOLIOS"),
                                       QStringLiteral("ID"), QStringLiteral("ID"), {});
@@ -139,10 +139,10 @@ void TDataModulePortfolo::DataSourcePORTFOLIOSDataChange()
 {
     TTableCursor *p = FDTablePORTFOLIOS;
     const bool hasRow = p->Active() && !p->IsEmpty();
-    const QString exchange = hasRow ? p->FieldByName(QStringLiteral("DEFAULT_EXCHANGE")).AsString() : QString();
+    const QString exchange = hasRow ? p->FieldByName(ColumnNames::DEFAULT_EXCHANGE).AsString() : QString();
     const int space = exchange.indexOf(QLatin1Char(' '));
     FDefaultExchange = space < 0 ? exchange : exchange.left(space);
-    emit PortfolioCurrencyChanged(hasRow ? p->FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() : QString());
+    emit PortfolioCurrencyChanged(hasRow ? p->FieldByName(ColumnNames::CURRENCY_CODE).AsString() : QString());
 }
 
 QString TDataModulePortfolo::CheckDefaultExchange(const QString &APortfolioSymbol) const
@@ -154,20 +154,10 @@ QString TDataModulePortfolo::CheckDefaultExchange(const QString &APortfolioSymbo
 
 int TDataModulePortfolo::IdOfPortfolio(const QString &APortfolioName)
 {
-    const bool wasOpen = FDTableALLPORTFOLIOS->Active();
-    FDTableALLPORTFOLIOS->Open();
-    int result = -1;
-    try {
-        if (FDTableALLPORTFOLIOS->Locate(QStringLiteral("PORTFOLIO_NAME"), APortfolioName))
-            result = FDTableALLPORTFOLIOS->FieldByName(QStringLiteral("ID")).AsInteger();
-    } catch (...) {
-        if (!wasOpen)
-            FDTableALLPORTFOLIOS->Close();
-        throw;
-    }
-    if (!wasOpen)
-        FDTableALLPORTFOLIOS->Close();
-    return result;
+    TCursorOpened opened(*FDTableALLPORTFOLIOS);
+    if (!FDTableALLPORTFOLIOS->Locate(ColumnNames::PORTFOLIO_NAME, APortfolioName))
+        return -1;
+    return FDTableALLPORTFOLIOS->FieldByName(ColumnNames::ID).AsInteger();
 }
 
 void TDataModulePortfolo::ListPortfolios(QStringList &AList, bool AExcludeCurrent)
@@ -176,10 +166,10 @@ void TDataModulePortfolo::ListPortfolios(QStringList &AList, bool AExcludeCurren
     FDTableALLPORTFOLIOS->Open();
     FDTableALLPORTFOLIOS->Refresh();
     for (FDTableALLPORTFOLIOS->First(); !FDTableALLPORTFOLIOS->Eof(); FDTableALLPORTFOLIOS->Next())
-        names << FDTableALLPORTFOLIOS->FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString();
+        names << FDTableALLPORTFOLIOS->FieldByName(ColumnNames::PORTFOLIO_NAME).AsString();
     FDTableALLPORTFOLIOS->Close();
     if (AExcludeCurrent && FDTablePORTFOLIOS->Active() && !FDTablePORTFOLIOS->IsEmpty())
-        names.removeOne(FDTablePORTFOLIOS->FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString());
+        names.removeOne(FDTablePORTFOLIOS->FieldByName(ColumnNames::PORTFOLIO_NAME).AsString());
     if (names != AList)
         AList = names;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "Connection.h"
 #include "Cursor.h"
+#include "ColumnNames.h"
+#include "CursorGuards.h"
 #include "ScriptRunner.h"
 #include <QObject>
 #include <QStringList>
@@ -50,6 +52,17 @@ public:
     TTableCursor *FDTableAllURLs;
     TTableCursor *FDTableTmpPORTFOLIOS;
     TTableCursor *FDTableTmpPOSITIONS;
+
+    // The cursors by what they hold.
+    TTableCursor &Portfolios() const { return *FDTablePORTFOLIOS; }
+    TTableCursor &Positions() const { return *FDTablePOSITIONS; }
+    TTableCursor &Transactions() const { return *FDTableTRANSACTIONS; }
+    TTableCursor &Dividends() const { return *FDTableDIVIDENDS; }
+    TTableCursor &Cash() const { return *FDTableCASH; }
+    TTableCursor &PositionUrls() const { return *FDTablePOSITIONURLS; }
+    TTableCursor &WatchList() const { return *FDTableWATCHLIST; }
+    TTableCursor &WatchListUrls() const { return *FDTableWATCHLISTURLS; }
+    TTableCursor &Exchanges() const { return *FDTableEXCHANGES; }
 
     TDataSource *DataSourcePORTFOLIOS;
     TDataSource *DataSourcePOSITIONS;

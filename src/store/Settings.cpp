@@ -30,7 +30,7 @@ QString ReadSetting(const QString &ASection, const QString &AItem, const QString
     TTableCursor &c = SettingsCursor();
     if (!LocateSetting(c, ASection, AItem))
         return ADefault;
-    return c.FieldByName(QStringLiteral("SETTING")).AsString();
+    return c.FieldByName(ColumnNames::SETTING).AsString();
 }
 
 int ReadSettingInt(const QString &ASection, const QString &AItem, int ADefault)
@@ -46,22 +46,18 @@ bool ReadSettingBool(const QString &ASection, const QString &AItem, bool ADefaul
 void WriteSetting(const QString &ASection, const QString &AItem, const QString &AValue)
 {
     TTableCursor &c = SettingsCursor();
+    TPostOrCancel row(c);
     if (LocateSetting(c, ASection, AItem)) {
         c.Edit();
     } else {
         c.Insert();
-        c.FieldByName(QStringLiteral("USER_ID")).SetAsString(KDefault);
-        c.FieldByName(QStringLiteral("COMPONENT")).SetAsString(KDefault);
-        c.FieldByName(QStringLiteral("SECTION")).SetAsString(ASection);
-        c.FieldByName(QStringLiteral("ITEM")).SetAsString(AItem);
+        c.FieldByName(ColumnNames::USER_ID).SetAsString(KDefault);
+        c.FieldByName(ColumnNames::COMPONENT).SetAsString(KDefault);
+        c.FieldByName(ColumnNames::SECTION).SetAsString(ASection);
+        c.FieldByName(ColumnNames::ITEM).SetAsString(AItem);
     }
-    try {
-        c.FieldByName(QStringLiteral("SETTING")).SetAsString(AValue);
-        c.Post();
-    } catch (...) {
-        c.Cancel();
-        throw;
-    }
+    c.FieldByName(ColumnNames::SETTING).SetAsString(AValue);
+    c.Post();
 }
 
 void WriteSettingInt(const QString &ASection, const QString &AItem, int AValue)
@@ -78,7 +74,7 @@ void ClearSettingSection(const QString &ASection)
 {
     TTableCursor &c = SettingsCursor();
     c.CheckBrowseMode();
-    const int section = c.FieldIndex(QStringLiteral("SECTION"));
+    const int section = c.FieldIndex(ColumnNames::SECTION);
     int row = 0;
     while (row < c.RecordCount()) {
         if (c.RowValue(row, section).toString() == ASection) {
@@ -95,9 +91,9 @@ void ReadSettingSection(const QString &ASection, QStringList &AList, bool AWithV
     TTableCursor &c = SettingsCursor();
     AList.clear();
     c.CheckBrowseMode();
-    const int section = c.FieldIndex(QStringLiteral("SECTION"));
-    const int item = c.FieldIndex(QStringLiteral("ITEM"));
-    const int setting = c.FieldIndex(QStringLiteral("SETTING"));
+    const int section = c.FieldIndex(ColumnNames::SECTION);
+    const int item = c.FieldIndex(ColumnNames::ITEM);
+    const int setting = c.FieldIndex(ColumnNames::SETTING);
     for (int row = 0; row < c.RecordCount(); ++row) {
         if (c.RowValue(row, section).toString() != ASection)
             continue;

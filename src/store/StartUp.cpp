@@ -120,19 +120,15 @@ bool UpgradeDatabase()
 
         TTableCursor &positions = *m.FDTableTmpPOSITIONS;
         int counter = 1;
-        positions.Open();
-        try {
+        {
+            TCursorOpened opened(positions);
             for (positions.First(); !positions.Eof(); positions.Next()) {
                 positions.Edit();
-                positions.FieldByName(QStringLiteral("ID")).SetAsInteger(counter);
+                positions.FieldByName(ColumnNames::ID).SetAsInteger(counter);
                 positions.Post();
                 ++counter;
             }
-        } catch (...) {
-            positions.Close();
-            throw;
         }
-        positions.Close();
 
         m.FDConnection1->Close();
         m.FDConnection1->Open();

@@ -4,12 +4,9 @@
 #include "accounting/PositionRules.h"
 
 // Dividends, receipts and payments, adjustments and condensing of a portfolio's cash account.
-class TestCashPosting : public QObject
+class TestCashPosting : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     static TDividendEntry Dividend(double AShares = 0)
     {
@@ -23,15 +20,9 @@ class TestCashPosting : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
-    }
-    void cleanupTestCase() { F.reset(); }
     void init()
     {
-        F->Reset();
+        TAccountingTest::init();
         F->AddPortfolio("Main");
         F->AddPosition("SYM");
         F->AddLot(QDate(2024, 1, 1), 200, 400);

@@ -20,14 +20,12 @@ private slots:
     void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
-        FDb->Module().FDTableSETTINGS->Open();
     }
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
         FDb->Exec("DELETE FROM EXCHANGE_RATES");
-        FRates = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl() + "/v1/");
+        FRates = StandInFor(SettingNames::RatesHost, this, "/v1/");
         FRates->SetReply("/v1/latest?base=GBP", TFakeReply::Json(R"({"amount":1.0,"base":"GBP","date":"2024-05-17","rates":{"USD":1.25,"EUR":1.2345678,"ZAR":"23.5","XXX":"n/a","ZZZ":0}})"));
         FRates->SetReply("/v1/latest?base=EUR", TFakeReply::Json(R"({"base":"EUR","rates":{"GBP":0.81}})"));
         FRates->SetReply("/v1/latest?base=USD", TFakeReply::Json(R"({"base":"USD","rates":{"GBP":0.8,"ZAR":18.8,"ILS":3.7}})"));

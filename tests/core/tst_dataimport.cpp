@@ -1,3 +1,4 @@
+#include "DataFiles.h"
 #include "TestDatabase.h"
 #include "store/DataImport.h"
 #include "base/Errors.h"
@@ -18,30 +19,11 @@ QString Rec(const QStringList &AFields)
     return s + QStringLiteral("|/,");
 }
 
-const QStringList KSettingsHeader{ "SE", "USER_ID", "COMPONENT", "SECTION", "ITEM", "SETTING" };
-const QStringList KExchangesHeader{ "EX", "YAHOO", "TRADINGVIEW" };
-const QStringList KPortfolioHeaders[] = {
-    { "PF", "ID", "PORTFOLIO_NAME", "DEFAULT_EXCHANGE", "CURRENCY_CODE", "CASH" },
-    { "CA", "ID", "PORTFOLIO_ID", "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" },
-    { "PO", "ID", "PORTFOLIO_ID", "SYMBOL_", "STOCK_NAME", "QUANTITY", "NO_SUCH_COLUMN" },
-    { "TR", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "COST" },
-    { "DV", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "DESCRIPTION", "NETCASH" },
-};
-
-QString Head()
+// An export file under tests/data/import, one record per line for reading: the line breaks are
+// not part of the file.
+QString ExportFixture(const QString &AName)
 {
-    QString s = Rec(KSettingsHeader) + Rec({ "SE", "Default", "Default", "Settings", "LocalCurrencyCode", "EUR" })
-        + Rec(KExchangesHeader) + Rec({ "EX", "L", "LSE" }) + Rec({ "EX", "PA", "EURONEXT" });
-    for (const QStringList &h : KPortfolioHeaders)
-        s += Rec(h);
-    return s;
-}
-
-QString Tail()
-{
-    return Rec({ "WL", "SYMBOL_", "STOCK_NAME" }) + Rec({ "WL", "IBM", "International" }) + Rec({ "WL", "IBM", "Again" })
-        + Rec({ "WL", "MSFT", "Microsoft" }) + Rec({ "UR", "SYMBOL_", "DESCRIPTION", "URL" })
-        + Rec({ "UR", "VOD", "Home", "https://example.com/vod" });
+    return QString::fromUtf8(DataFile(QStringLiteral("import/%1.txt").arg(AName))).remove(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -129,9 +111,7 @@ private slots:
     void settingsAndExchangesOnly()
     {
         QFETCH(bool, byteOrderMark);
-        WriteExport(Rec(KSettingsHeader) + Rec({ "SE", "Default", "Default", "Settings", "ViewFilter", "2" })
-                        + Rec(KExchangesHeader) + Rec({ "EX", "ZZ", "ZED" }),
-                    byteOrderMark);
+        WriteExport(ExportFixture("settings-and-exchanges"), byteOrderMark);
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
         QCOMPARE(Count("SYSTEM_SETTINGS"), 1);
@@ -148,16 +128,7 @@ private slots:
 
     void portfoliosWithTheirRows()
     {
-        WriteExport(Head()
-                    + Rec({ "PF", "7", "Empty one", "L  LSE", "GBP", "0" })
-                    + Rec({ "PF", "8", "Second", "PA  ENX", "EUR", "1234.5" })
-                    + Rec({ "CA", "3", "99", "01/02/2020", "Opening Balance", "1,000.00", "", "1000" })
-                    + Rec({ "CA", "4", "", "02/02/2020", "Short record" })
-                    + Rec({ "PO", "1", "99", "VOD", "Vodafone", "100", "ignored" })
-                    + Rec({ "TR", "5", "", "", "03/02/2020", "Purchase", "100", "1.5", "150" })
-                    + Rec({ "DV", "6", "", "", "04/03/2020", "Final", "12.34" })
-                    + Rec({ "PO", "2", "", "BP", "BP plc", "0" })
-                    + Tail());
+        WriteExport(ExportFixture("portfolios-with-rows"));
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
         QCOMPARE(Count("PORTFOLIOS"), 2);
@@ -199,7 +170,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, fileKept);
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME) VALUES (1, 'Mine')");
-        WriteExport(Head() + Rec({ "PF", "7", "Other" }) + Tail());
+        WriteExport(ExportFixture("another-portfolio"));
         FMessages->Answers << answer;
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import file exists. If you have sucessfully imported your data, you should delete this file. Delete it now?" });
@@ -217,7 +188,7 @@ private slots:
         for (char &c : random)
             c = char(rng.bounded(256));
         QTest::newRow("random bytes") << random;
-        const QString bad = Head() + Rec({ "PF", "1", "P" }) + Rec({ "CA", "1", "", "not a date", "x" }) + Tail();
+        const QString bad = ExportFixture("unreadable-date");
         QTest::newRow("unconvertible value") << QByteArray(reinterpret_cast<const char *>(bad.utf16()), bad.size() * 2);
         QTest::newRow("odd byte count") << QByteArray("\xFF\xFE\x41", 3);
     }
@@ -248,18 +219,17 @@ private slots:
 
     void unconvertibleValueNamesRecordAndColumn_data()
     {
-        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("where");
-        QTest::newRow("impossible date") << Rec({ "CA", "1", "", "31/31/2020", "x" }) + Tail() << "(CA), column DATE_";
+        QTest::newRow("impossible date") << "impossible-date" << "(CA), column DATE_";
         // Too large for the column: refused rather than stored as another number.
-        QTest::newRow("integer out of range")
-            << Rec({ "WL", "SYMBOL_", "INVESTMENT_TYPE" }) + Rec({ "WL", "IBM", "99999999999" }) << "(WL), column INVESTMENT_TYPE";
+        QTest::newRow("integer out of range") << "integer-out-of-range" << "(WL), column INVESTMENT_TYPE";
     }
     void unconvertibleValueNamesRecordAndColumn()
     {
-        QFETCH(QString, rest);
+        QFETCH(QString, fixture);
         QFETCH(QString, where);
-        WriteExport(Head() + Rec({ "PF", "1", "P" }) + rest);
+        WriteExport(ExportFixture(fixture));
         try {
             DataImport();
             QFAIL("no error");

@@ -5,12 +5,9 @@
 #include "accounting/PositionRules.h"
 
 // Matching of sales against purchase lots, and the lot step of a return of capital.
-class TestLotMatching : public QObject
+class TestLotMatching : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     // Lots A (1 March, 100 for 200) and B (1 April, 100 for 300) of one position.
     void TwoLots()
@@ -29,14 +26,6 @@ class TestLotMatching : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
-    }
-    void cleanupTestCase() { F.reset(); }
-    void init() { F->Reset(); }
-
     void matchSale_data()
     {
         QTest::addColumn<int>("method");

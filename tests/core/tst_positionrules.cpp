@@ -6,12 +6,9 @@
 #include "accounting/PositionRules.h"
 
 // Position totals, market value, running cash balances, deletes and position maintenance.
-class TestPositionRules : public QObject
+class TestPositionRules : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     QStringList Symbols(const QString &AWhere = QString())
     {
@@ -19,15 +16,9 @@ class TestPositionRules : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
-    }
-    void cleanupTestCase() { F.reset(); }
     void init()
     {
-        F->Reset();
+        TAccountingTest::init();
         F->AddPortfolio("Main");
     }
     void cleanup() { SetCurrencyConversions({}); }

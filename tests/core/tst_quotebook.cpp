@@ -90,9 +90,8 @@ private slots:
         M->FDTableWATCHLIST->Open();
 
         FDb->Exec("DELETE FROM EXCHANGE_RATES");   // a failed rates request finds nothing stored
-        FRates = new TFakeHttpServer(this);
+        FRates = StandInFor(SettingNames::RatesHost, this);
         FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
-        WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl());
         FBook = new TStubQuoteGrabber(this);
         FBook->SetDataSet(M->FDTablePOSITIONS);
     }

@@ -54,15 +54,12 @@ private slots:
     void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
-        FDb->Module().FDTableSETTINGS->Open();
     }
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        FPrimary = new TFakeHttpServer(this);
-        FFallback = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FPrimary->BaseUrl());
-        WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, FFallback->BaseUrl() + "/alt");
+        FPrimary = StandInFor(SettingNames::QuoteHost, this);
+        FFallback = StandInFor(SettingNames::QuoteFallbackHost, this, "/alt");
         // A cookie host that gives no cookie: a 401 finds no session.
         WriteSetting(SettingNames::Services, SettingNames::QuoteCookieHost, FPrimary->BaseUrl() + "/cookie");
         FBook = new TQuoteGrabber(this);

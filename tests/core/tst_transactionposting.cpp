@@ -4,12 +4,9 @@
 #include "accounting/PositionRules.h"
 
 // Saves of the transaction entry: the rows each kind writes, and all-or-nothing on failure.
-class TestTransactionPosting : public QObject
+class TestTransactionPosting : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     static TTransactionEntry Entry(int AKind, double AQuantity, double APrice, double ATotal)
     {
@@ -32,15 +29,9 @@ class TestTransactionPosting : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
-    }
-    void cleanupTestCase() { F.reset(); }
     void init()
     {
-        F->Reset();
+        TAccountingTest::init();
         F->AddPortfolio("Main");
     }
 

@@ -92,11 +92,9 @@ private slots:
         FDb->Exec("INSERT INTO POSITIONS (ID, PORTFOLIO_ID, SYMBOL_, QUANTITY, CURRENCY_CODE) VALUES (5, 2, 'SHEL', 10, 'GBp')");
         FDb->OpenAll();
 
-        FQuotes = new TFakeHttpServer(this);
-        FRates = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FQuotes->BaseUrl());
+        FQuotes = StandInFor(SettingNames::QuoteHost, this);
         WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, FQuotes->BaseUrl() + "/fallback");
-        WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl());
+        FRates = StandInFor(SettingNames::RatesHost, this);
         WriteSetting(SettingNames::Services, SettingNames::QuoteCookieHost, FQuotes->BaseUrl() + "/cookie");
         FRates->SetReply("/latest?base=USD", TFakeReply::Json(R"({"rates":{"GBP":0.8}})"));
         for (const char *s : { "VOD.L", "SOLD.L", "SHEL" })

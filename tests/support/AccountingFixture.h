@@ -136,3 +136,24 @@ private:
     std::unique_ptr<TTestDatabase> FDb;
     TDataModulePortfolo *M;
 };
+
+// A test program over one accounting fixture: made once (a database takes seconds) and emptied
+// before each case. Cases that need more before them extend init() and call this one first.
+class TAccountingTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TAccountingFixture> F;
+    TDataModulePortfolo *M = nullptr;
+
+protected slots:
+    void initTestCase()
+    {
+        F = std::make_unique<TAccountingFixture>();
+        M = &F->Module();
+    }
+    void cleanupTestCase() { F.reset(); }
+    void init() { F->Reset(); }
+};
+

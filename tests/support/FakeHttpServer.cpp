@@ -1,4 +1,6 @@
 #include "FakeHttpServer.h"
+#include "store/DataModule.h"
+#include "store/Settings.h"
 #include <QFile>
 #include <QHostAddress>
 #include <QPointer>
@@ -214,4 +216,14 @@ QString UnusedLocalAddress()
     const quint16 port = probe.serverPort();
     probe.close();
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+TFakeHttpServer *StandInFor(const QString &AItem, QObject *AOwner, const QString &ASuffix)
+{
+    TTableCursor &settings = *DataModulePortfolo->FDTableSETTINGS;
+    if (!settings.Active())
+        settings.Open();
+    auto *server = new TFakeHttpServer(AOwner);
+    WriteSetting(SettingNames::Services, AItem, server->BaseUrl() + ASuffix);
+    return server;
 }

@@ -114,3 +114,8 @@ private:
 
 // A local address on which nothing listens (connections are refused).
 QString UnusedLocalAddress();
+
+// A fake server, owned by AOwner, standing in for the outside service of settings item "Services"/
+// AItem: the item is written with the server's address plus ASuffix through the data module's
+// settings cursor, which is opened when it is not.
+TFakeHttpServer *StandInFor(const QString &AItem, QObject *AOwner, const QString &ASuffix = QString());

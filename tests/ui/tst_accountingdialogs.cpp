@@ -18,12 +18,9 @@
 
 // The accounting dialogs driven by their components' names: enabling rules, field exits, and one
 // Save path each.
-class TestAccountingDialogs : public QObject
+class TestAccountingDialogs : public TAccountingTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TAccountingFixture> F;
-    TDataModulePortfolo *M = nullptr;
 
     template <class T>
     static T *Child(QWidget *AForm, const char *AName)
@@ -57,13 +54,11 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        F = std::make_unique<TAccountingFixture>();
-        M = &F->Module();
+        TAccountingTest::initTestCase();
     }
-    void cleanupTestCase() { F.reset(); }
     void init()
     {
-        F->Reset();
+        TAccountingTest::init();
         F->AddPortfolio("Main");
         F->AddPosition("SYM", "Name");
         F->AddLot(QDate(2024, 1, 1), 200, 400);

@@ -26,29 +26,14 @@
 #include <QtTest>
 
 // The main window against a real database: start-up, totals, footer, tabs and close.
-class TestMainForm : public QObject
+class TestMainForm : public TMainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestDatabase> FDb;
     std::unique_ptr<TFakeHttpServer> FRates;
     QString FNowhere;   // an address nothing listens on
     QTimer FCancelPortfolioEditor;   // a start with no portfolio opens the editor: cancel it
 
-    void Setting(const char *ASection, const char *AItem, const QString &AValue)
-    {
-        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
-                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')")
-                      .arg(QLatin1String(ASection), QLatin1String(AItem), AValue));
-    }
-    QString StoredSetting(const char *ASection, const char *AItem)
-    {
-        const QVariant v = FDb->Scalar(QStringLiteral("SELECT COUNT(*) || '|' || COALESCE(MAX(SETTING), '') FROM SYSTEM_SETTINGS "
-                                                      "WHERE SECTION = '%1' AND ITEM = '%2'")
-                                           .arg(QLatin1String(ASection), QLatin1String(AItem)));
-        const QStringList parts = v.toString().split(QLatin1Char('|'));
-        return parts[0] == QLatin1String("0") ? QStringLiteral("<none>") : parts[1];
-    }
     void AddPortfolios()
     {
         FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, DEFAULT_EXCHANGE, CASH) VALUES (1, 'Home', 'GBP', 'L  LSE', 100)");
@@ -59,13 +44,6 @@ class TestMainForm : public QObject
         FDb->Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, QUANTITY, MARKET_VALUE, GAIN, PURCHASES) "
                   "VALUES (2, 'IBM', 2, 500, 100, 400)");
         FDb->Exec("INSERT INTO WATCH_LIST (SYMBOL_, STOCK_NAME) VALUES ('AAPL', 'Apple')");
-    }
-    std::unique_ptr<TFormKivoPorfolioMain> Show()
-    {
-        FDb->Module().FDConnection1->Close();
-        auto form = NewMainWindow(FDb->Module());
-        form->show();
-        return form;
     }
 
 private slots:

@@ -23,34 +23,18 @@
 #include <QtTest>
 
 // The options dialog and the portfolio editor inside the running main window.
-class TestMainFormOptions : public QObject
+class TestMainFormOptions : public TMainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestDatabase> FDb;
     // Answers each modal dialog as it comes up, recording its object name.
     QTimer FAnswer;
     QStringList FShown;
     std::function<void(QWidget *)> FOnModal;
 
-    void Setting(const char *ASection, const char *AItem, const QString &AValue)
-    {
-        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
-                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')")
-                      .arg(QLatin1String(ASection), QLatin1String(AItem), AValue));
-    }
-    QString Stored(const char *ASection, const char *AItem)
-    {
-        return FDb->Scalar(QStringLiteral("SELECT COALESCE(MAX(SETTING), '<none>') FROM SYSTEM_SETTINGS WHERE SECTION = '%1' AND ITEM = '%2'")
-                               .arg(QLatin1String(ASection), QLatin1String(AItem))).toString();
-    }
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
-        FDb->Module().FDConnection1->Close();
-        auto form = NewMainWindow(FDb->Module());
-        CreateFormOptions(*form);
-        form->show();
-        return form;
+        return TMainWindowTest::Show([](TFormKivoPorfolioMain &AForm) { CreateFormOptions(AForm); });
     }
 
 private slots:
@@ -102,8 +86,8 @@ private slots:
         };
         auto form = Show();
         QCOMPARE(FShown, QStringList({ "FormOptions", "FormAddPortfolio" }));
-        QCOMPARE(Stored("Settings", "LocalCurrencyCode"), QStringLiteral("GBP"));
-        QCOMPARE(Stored("Settings", "RadioGroupCGCalc"), QStringLiteral("3"));
+        QCOMPARE(StoredSetting("Settings", "LocalCurrencyCode"), QStringLiteral("GBP"));
+        QCOMPARE(StoredSetting("Settings", "RadioGroupCGCalc"), QStringLiteral("3"));
         QCOMPARE(form->LocalCurrencyCode(), QStringLiteral("GBP"));
         QCOMPARE(FDb->Scalar("SELECT PORTFOLIO_NAME || '/' || CURRENCY_CODE FROM PORTFOLIOS").toString(), QStringLiteral("ISA/GBP"));
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM CASH WHERE DESCRIPTION = 'Opening Balance'").toInt(), 1);

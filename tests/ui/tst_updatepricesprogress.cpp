@@ -41,13 +41,11 @@ private slots:
     void initTestCase()
     {
         FDb = std::make_unique<TTestDatabase>();
-        FDb->Module().FDTableSETTINGS->Open();
     }
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        FQuotes = new TFakeHttpServer(this);
-        WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FQuotes->BaseUrl());
+        FQuotes = StandInFor(SettingNames::QuoteHost, this);
         WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, UnusedLocalAddress());
         FDialog = new TFormUpdatePricesProgressDlg;
         FBook = new TQuoteGrabber(this);

@@ -178,7 +178,7 @@ void TFormEnterCash::done(int AResult)
 void TFormEnterCash::ShowCashBalance()
 {
     TTableCursor &p = *DataModulePortfolo->FDTablePORTFOLIOS;
-    DBTextCashBalance->setText(p.Active() && !p.IsEmpty() ? p.FieldByName(QStringLiteral("CASH")).DisplayText() : QString());
+    DBTextCashBalance->setText(p.Active() && !p.IsEmpty() ? p.FieldByName(ColumnNames::CASH).DisplayText() : QString());
 }
 
 void TFormEnterCash::ShowNote(const QString &AText)
@@ -200,7 +200,7 @@ void TFormEnterCash::FormShow()
     ComboBoxPortfolio->addItems(names);
     TTableCursor &p = *DataModulePortfolo->FDTablePORTFOLIOS;
     if (p.Active() && !p.IsEmpty())
-        ComboBoxPortfolio->setCurrentText(p.FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString());
+        ComboBoxPortfolio->setCurrentText(p.FieldByName(ColumnNames::PORTFOLIO_NAME).AsString());
     EditGross->setText(QStringLiteral("0.00"));
     EditTax->setText(QStringLiteral("0.00"));
     EditNet->setText(QStringLiteral("0.00"));
@@ -219,7 +219,7 @@ void TFormEnterCash::FormClose()
 
 void TFormEnterCash::ComboBoxPortfolioSelect()
 {
-    DataModulePortfolo->FDTablePORTFOLIOS->Locate(QStringLiteral("PORTFOLIO_NAME"), ComboBoxPortfolio->currentText());
+    DataModulePortfolo->FDTablePORTFOLIOS->Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText());
 }
 
 void TFormEnterCash::CheckBoxReinvestedClick()

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,8 +34,6 @@ T *Named(T *AWidget, const char *AName)
     return AWidget;
 }
 
-TTableCursor &Positions() { return *DataModulePortfolo->FDTablePOSITIONS; }
-TTableCursor &Portfolios() { return *DataModulePortfolo->FDTablePORTFOLIOS; }
 
 QString CurrentText(TTableCursor &ACursor, const char *AField)
 {
@@ -168,11 +167,11 @@ void TFormEnterTransaction::FormShow()
     DataModulePortfolo->ListPortfolios(names, false);
     ComboBoxPortfolio->clear();
     ComboBoxPortfolio->addItems(names);
-    ComboBoxPortfolio->setCurrentText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
-    FPortfolioCurrencyCode = CurrentText(Portfolios(), "CURRENCY_CODE");
+    ComboBoxPortfolio->setCurrentText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
+    FPortfolioCurrencyCode = CurrentText(DataModulePortfolo->Portfolios(), "CURRENCY_CODE");
     EditName->clear();
-    if (Positions().Active()) {
-        EditSymbol->setText(CurrentText(Positions(), "SYMBOL_"));
+    if (DataModulePortfolo->Positions().Active()) {
+        EditSymbol->setText(CurrentText(DataModulePortfolo->Positions(), "SYMBOL_"));
     } else {
         EditSymbol->clear();
         if (QuoteGrabber)
@@ -185,23 +184,23 @@ void TFormEnterTransaction::FormShow()
 
 void TFormEnterTransaction::ComboBoxPortfolioSelect()
 {
-    if (Portfolios().Locate(QStringLiteral("PORTFOLIO_NAME"), ComboBoxPortfolio->currentText()))
-        FPortfolioCurrencyCode = CurrentText(Portfolios(), "CURRENCY_CODE");
+    if (DataModulePortfolo->Portfolios().Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText()))
+        FPortfolioCurrencyCode = CurrentText(DataModulePortfolo->Portfolios(), "CURRENCY_CODE");
 }
 
 void TFormEnterTransaction::EditSymbolExit()
 {
     const QString symbol = EditSymbol->text().toUpper();
     EditSymbol->setText(symbol);
-    if (!Positions().Active() || !Positions().Locate(QStringLiteral("SYMBOL_"), symbol))
+    if (!DataModulePortfolo->Positions().Active() || !DataModulePortfolo->Positions().Locate(ColumnNames::SYMBOL_, symbol))
         return;
     if (QuoteGrabber) {
         FQuote = QuoteGrabber->ReadQuoteFromDataSet(FPortfolioCurrencyCode);
         EditName->setText(FQuote->SecurityName);
         SetStockCurrency(FQuote->CurrencyCode);
     } else {
-        EditName->setText(CurrentText(Positions(), "STOCK_NAME"));
-        SetStockCurrency(CurrentText(Positions(), "CURRENCY_CODE"));
+        EditName->setText(CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"));
+        SetStockCurrency(CurrentText(DataModulePortfolo->Positions(), "CURRENCY_CODE"));
     }
 }
 
@@ -235,8 +234,8 @@ void TFormEnterTransaction::ComboBoxTransactionSelect()
         ComboBoxTransaction->setCurrentIndex(tkBuy);
     }
     if ((kind == tkSell || kind == tkReturnOfCapital) && EditQuantity->text() == QLatin1String("0")
-        && Positions().Active() && Positions().Locate(QStringLiteral("SYMBOL_"), EditSymbol->text()))
-        EditQuantity->setText(FloatToStr(FloatOrZero(Positions().FieldByName(QStringLiteral("QUANTITY")))));
+        && DataModulePortfolo->Positions().Active() && DataModulePortfolo->Positions().Locate(ColumnNames::SYMBOL_, EditSymbol->text()))
+        EditQuantity->setText(FloatToStr(FloatOrZero(DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY))));
     UpdateTransactionTotal();
 }
 
@@ -281,18 +280,18 @@ void TFormEnterTransaction::UpdateTransactionTotal()
 
 void TFormEnterTransaction::ShowSplitTexts()
 {
-    DBTextPortfolio->setText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
-    DBTextSymbol->setText(CurrentText(Positions(), "SYMBOL_"));
-    DBTextName->setText(CurrentText(Positions(), "STOCK_NAME"));
-    DBTextQuantity->setText(Positions().Active() && !Positions().IsEmpty()
-                                ? Positions().FieldByName(QStringLiteral("QUANTITY")).DisplayText()
+    DBTextPortfolio->setText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
+    DBTextSymbol->setText(CurrentText(DataModulePortfolo->Positions(), "SYMBOL_"));
+    DBTextName->setText(CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"));
+    DBTextQuantity->setText(DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
+                                ? DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY).DisplayText()
                                 : QString());
 }
 
 void TFormEnterTransaction::SpinEditSplitChange()
 {
-    const double quantity = Positions().Active() && !Positions().IsEmpty()
-        ? FloatOrZero(Positions().FieldByName(QStringLiteral("QUANTITY")))
+    const double quantity = DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
+        ? FloatOrZero(DataModulePortfolo->Positions().FieldByName(ColumnNames::QUANTITY))
         : 0.0;
     StaticTextHoldingAfterSplit->setText(QString::number(HoldingAfterSplit(quantity, SpinEditSplit->value(), SpinEditSplitFor->value())));
 }
@@ -310,20 +309,14 @@ void TFormEnterTransaction::PageControlTransTypeChange()
 
 void TFormEnterTransaction::ButtonOKClick()
 {
-    ButtonOK->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore
-    {
-        QPushButton *Button;
-        ~TRestore()
-        {
-            Button->setEnabled(true);
-            QApplication::restoreOverrideCursor();
-        }
-    };
     bool saved = false;
     {
-        TRestore restore{ ButtonOK };
+        ButtonOK->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([this] {
+            ButtonOK->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+        });
         saved = RunCommand([this] { Save(); });
     }
     if (saved)
@@ -360,8 +353,8 @@ void TFormEnterTransaction::Save()
     CheckSymbolLength(entry.Symbol);
 
     TNewPositionValues values;
-    const int portfolioId = Portfolios().FieldByName(QStringLiteral("ID")).AsInteger();
-    const bool held = Positions().Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { portfolioId, entry.Symbol });
+    const int portfolioId = DataModulePortfolo->Portfolios().FieldByName(ColumnNames::ID).AsInteger();
+    const bool held = DataModulePortfolo->Positions().Locate(QStringLiteral("PORTFOLIO_ID;SYMBOL_"), { portfolioId, entry.Symbol });
     if (!held && QuoteGrabber) {
         if (!FQuote)
             FQuote = QuoteGrabber->QuoteAdd(entry.Symbol, itEquity, FPortfolioCurrencyCode);

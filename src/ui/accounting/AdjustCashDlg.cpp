@@ -16,8 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-TTableCursor &Portfolios() { return *DataModulePortfolo->FDTablePORTFOLIOS; }
-TMoney PortfolioCash() { return CurrencyOrZero(Portfolios().FieldByName(QStringLiteral("CASH"))); }
+TMoney PortfolioCash() { return CurrencyOrZero(DataModulePortfolo->Portfolios().FieldByName(ColumnNames::CASH)); }
 }
 
 TFormAdjustCash::TFormAdjustCash(QWidget *AParent) : QDialog(AParent)
@@ -63,7 +62,7 @@ void TFormAdjustCash::showEvent(QShowEvent *AEvent)
 
 void TFormAdjustCash::ShowBalance()
 {
-    DBTextCashBalance->setText(Portfolios().FieldByName(QStringLiteral("CASH")).DisplayText());
+    DBTextCashBalance->setText(DataModulePortfolo->Portfolios().FieldByName(ColumnNames::CASH).DisplayText());
     EditCashAmount->setText(MoneyText(PortfolioCash()));
     ButtonSaveCash->setEnabled(false);
 }
@@ -74,23 +73,23 @@ void TFormAdjustCash::FormShow()
     DataModulePortfolo->ListPortfolios(names, false);
     ComboBoxPortfolio->clear();
     ComboBoxPortfolio->addItems(names);
-    if (Portfolios().IsEmpty())
+    if (DataModulePortfolo->Portfolios().IsEmpty())
         return;
-    ComboBoxPortfolio->setCurrentText(Portfolios().FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString());
+    ComboBoxPortfolio->setCurrentText(DataModulePortfolo->Portfolios().FieldByName(ColumnNames::PORTFOLIO_NAME).AsString());
     ShowBalance();
     EditCashAmount->setFocus();
 }
 
 void TFormAdjustCash::ComboBoxPortfolioSelect()
 {
-    if (Portfolios().Locate(QStringLiteral("PORTFOLIO_NAME"), ComboBoxPortfolio->currentText()))
+    if (DataModulePortfolo->Portfolios().Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText()))
         ShowBalance();
 }
 
 void TFormAdjustCash::EditCashAmountChange()
 {
     TMoney value;
-    ButtonSaveCash->setEnabled(!Portfolios().IsEmpty() && !EditCashAmount->text().isEmpty()
+    ButtonSaveCash->setEnabled(!DataModulePortfolo->Portfolios().IsEmpty() && !EditCashAmount->text().isEmpty()
                                && TryStrToMoney(EditCashAmount->text(), value) && value != PortfolioCash());
 }
 

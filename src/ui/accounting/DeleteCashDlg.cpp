@@ -62,8 +62,8 @@ void TFormDeleteCash::FormShow()
 {
     TTableCursor &cash = *DataModulePortfolo->FDTableCASH;
     const bool hasRow = cash.Active() && !cash.IsEmpty();
-    DBTextDate->setText(hasRow ? cash.FieldByName(QStringLiteral("DATE_")).DisplayText() : QString());
-    DBTextDescription->setText(hasRow ? cash.FieldByName(QStringLiteral("DESCRIPTION")).AsString() : QString());
+    DBTextDate->setText(hasRow ? cash.FieldByName(ColumnNames::DATE_).DisplayText() : QString());
+    DBTextDescription->setText(hasRow ? cash.FieldByName(ColumnNames::DESCRIPTION).AsString() : QString());
     DateTimePicker1->setDate(QDate::currentDate());
     CheckBoxDeleteAllCash->setChecked(false);
     CheckBoxDeleteAllCashClick();

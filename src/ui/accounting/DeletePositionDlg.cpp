@@ -48,7 +48,7 @@ void TFormDeletePosition::FormShow()
 {
     TTableCursor &p = *DataModulePortfolo->FDTablePOSITIONS;
     StaticTextInfo->setText(QStringLiteral("Confirm that you want to delete Position: ")
-                            + (p.Active() && !p.IsEmpty() ? p.FieldByName(QStringLiteral("STOCK_NAME")).AsString() : QString()));
+                            + (p.Active() && !p.IsEmpty() ? p.FieldByName(ColumnNames::STOCK_NAME).AsString() : QString()));
 }
 
 void TFormDeletePosition::ButtonDeleteClick()

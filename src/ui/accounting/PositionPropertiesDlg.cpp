@@ -14,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TTableCursor &Positions() { return *DataModulePortfolo->FDTablePOSITIONS; }
-TTableCursor &Portfolios() { return *DataModulePortfolo->FDTablePORTFOLIOS; }
 QString CurrentText(TTableCursor &ACursor, const char *AField)
 {
     return ACursor.Active() && !ACursor.IsEmpty() ? ACursor.FieldByName(QLatin1String(AField)).AsString() : QString();
@@ -77,9 +75,9 @@ void TFormPositionProperties::showEvent(QShowEvent *AEvent)
 
 void TFormPositionProperties::ShowPosition()
 {
-    DBTextPortfolio->setText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
-    DBTextSymbol->setText(CurrentText(Positions(), "SYMBOL_"));
-    DBEditName->setText(CurrentText(Positions(), "STOCK_NAME"));
+    DBTextPortfolio->setText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
+    DBTextSymbol->setText(CurrentText(DataModulePortfolo->Positions(), "SYMBOL_"));
+    DBEditName->setText(CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"));
 }
 
 void TFormPositionProperties::FormShow()
@@ -89,10 +87,10 @@ void TFormPositionProperties::FormShow()
     DataModulePortfolo->ListPortfolios(names, false);
     ComboBoxPortfolio->clear();
     ComboBoxPortfolio->addItems(names);
-    ComboBoxPortfolio->setCurrentText(CurrentText(Portfolios(), "PORTFOLIO_NAME"));
+    ComboBoxPortfolio->setCurrentText(CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME"));
     ShowPosition();
-    const int stored = Positions().Active() && !Positions().IsEmpty()
-        ? Positions().FieldByName(QStringLiteral("INVESTMENT_TYPE")).AsInteger()
+    const int stored = DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
+        ? DataModulePortfolo->Positions().FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger()
         : InvestmentTypeUnknown;
     CheckBoxUpdatePrices->setChecked(stored != InvestmentTypeManual);
     FPositionInvestmentType = RememberedInvestmentType(stored);
@@ -108,16 +106,16 @@ void TFormPositionProperties::CheckBoxUpdatePricesClick()
 
 void TFormPositionProperties::DBEditNameExit()
 {
-    if (Positions().IsEmpty() || DBEditName->text() == CurrentText(Positions(), "STOCK_NAME"))
+    if (DataModulePortfolo->Positions().IsEmpty() || DBEditName->text() == CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"))
         return;
     SetPositionName(DBEditName->text());
 }
 
 void TFormPositionProperties::ButtonChangeSymbolClick()
 {
-    if (Positions().IsEmpty())
+    if (DataModulePortfolo->Positions().IsEmpty())
         return;
-    const QString old = CurrentText(Positions(), "SYMBOL_");
+    const QString old = CurrentText(DataModulePortfolo->Positions(), "SYMBOL_");
     QString answer = old;
     if (!Messages().InputQuery(QStringLiteral("Enter new Symbol"), QStringLiteral("New Symbol"), answer))
         answer = old;
@@ -128,10 +126,10 @@ void TFormPositionProperties::ButtonChangeSymbolClick()
 void TFormPositionProperties::ComboBoxPortfolioChange()
 {
     const QString target = ComboBoxPortfolio->currentText();
-    const QString current = CurrentText(Portfolios(), "PORTFOLIO_NAME");
-    if (target.isEmpty() || target == current || Positions().IsEmpty())
+    const QString current = CurrentText(DataModulePortfolo->Portfolios(), "PORTFOLIO_NAME");
+    if (target.isEmpty() || target == current || DataModulePortfolo->Positions().IsEmpty())
         return;
-    if (Messages().MessageDlg(QStringLiteral("Confirm move ") + CurrentText(Positions(), "STOCK_NAME") + QStringLiteral(" to ") + target,
+    if (Messages().MessageDlg(QStringLiteral("Confirm move ") + CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME") + QStringLiteral(" to ") + target,
                               TMsgDlgType::Information, mbYes | mbCancel) != mrYes)
         return;
     const TPositionMove moved = MovePosition(target);

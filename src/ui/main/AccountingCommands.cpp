@@ -22,7 +22,7 @@ namespace {
 QString PortfolioCurrency(TDataModulePortfolo &AModule)
 {
     TTableCursor &p = *AModule.FDTablePORTFOLIOS;
-    return p.Active() && !p.IsEmpty() ? p.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() : QString();
+    return p.Active() && !p.IsEmpty() ? p.FieldByName(ColumnNames::CURRENCY_CODE).AsString() : QString();
 }
 
 bool HasPosition(TDataModulePortfolo &AModule)
@@ -33,18 +33,8 @@ bool HasPosition(TDataModulePortfolo &AModule)
 
 void ActionAddTransactionExecute(const TMainContext &AContext)
 {
-    // The user's view filter comes back whatever happens.
-    struct TRestoreFilter
-    {
-        ~TRestoreFilter()
-        {
-            try {
-                SetPositionFilter(Preferences().ViewFilter);
-            } catch (...) {
-            }
-        }
-    } restore;
-    SetPositionFilter(0);
+    // Every position can take a transaction; the user's view filter comes back whatever happens.
+    TAllPositionsGuard allPositions;
     QPointer<TFormEnterTransaction> dialog = new TFormEnterTransaction(AContext.Window);
     dialog->QuoteGrabber = AContext.QuoteBook;
     dialog->CapitalGainMethod = Preferences().CapitalGainMethod;
@@ -87,16 +77,8 @@ void BindAccountingCommands(const TMainContext &AContext)
     BindCommand(a.ActionAdjustCashBalance, owner, [m] {
         // The balances are recalculated whatever the dialog did; a failed recalculation is
         // reported like any other, unless it follows a failure already on its way.
-        try {
-            ShowFormModal<TFormAdjustCash>();
-        } catch (...) {
-            try {
-                RecalculateCashBalances(*m);
-            } catch (...) {
-            }
-            throw;
-        }
-        RecalculateCashBalances(*m);
+        const TAtScopeEnd recalculate([m] { RecalculateCashBalances(*m); });
+        ShowFormModal<TFormAdjustCash>();
     });
     BindCommand(a.ActionPositionProperties, owner, [AContext] { ActionPositionPropertiesExecute(AContext); });
     BindCommand(a.ActionDeletePosition, owner, [AContext] {

@@ -194,3 +194,6 @@ private:
     bool FShown = false;
     bool FLoadingNotes = false;
 };
+
+// The main window by what it is; the class keeps its specified name.
+using TMainWindow = TFormKivoPorfolioMain;

@@ -430,7 +430,7 @@ void TFormKivoPorfolioMain::ShowPositionQuotePage()
     TTableCursor &positions = *FDataModule.FDTablePOSITIONS;
     if (!positions.Active() || positions.IsEmpty())
         return;
-    const QString symbol = positions.FieldByName(QStringLiteral("SYMBOL_")).AsString();
+    const QString symbol = positions.FieldByName(ColumnNames::SYMBOL_).AsString();
     if (symbol == FStockGraphSymbol)
         return;
     FStockGraphSymbol = symbol;
@@ -466,7 +466,7 @@ void TFormKivoPorfolioMain::DBMemoNotesLoad()
     if (positions.State() == TDataSetState::Edit && DBMemoNotes->hasFocus())
         return;   // the user's own typing
     const QString notes = positions.Active() && !positions.IsEmpty()
-        ? positions.FieldByName(QStringLiteral("NOTES")).AsString() : QString();
+        ? positions.FieldByName(ColumnNames::NOTES).AsString() : QString();
     DBMemoNotes->setReadOnly(!positions.Active() || positions.IsEmpty());
     if (DBMemoNotes->toPlainText() == notes)
         return;
@@ -485,7 +485,7 @@ void TFormKivoPorfolioMain::DBMemoNotesChange()
             return;
         if (positions.State() == TDataSetState::Browse)
             positions.Edit();
-        positions.FieldByName(QStringLiteral("NOTES")).SetAsString(DBMemoNotes->toPlainText());
+        positions.FieldByName(ColumnNames::NOTES).SetAsString(DBMemoNotes->toPlainText());
     });
 }
 

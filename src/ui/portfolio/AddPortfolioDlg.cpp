@@ -101,10 +101,10 @@ void TFormAddPortfolio::FormShow()
         EditPName->setText(QStringLiteral("My Portfolio"));
         ComboBoxDefaultCurrency->setCurrentIndex(ComboBoxDefaultCurrency->findText(FLocalCurrencyCode));
     } else if (portfolios.Active() && !portfolios.IsEmpty()) {
-        EditPName->setText(portfolios.FieldByName(QStringLiteral("PORTFOLIO_NAME")).AsString());
-        ComboBoxExchange->setEditText(portfolios.FieldByName(QStringLiteral("DEFAULT_EXCHANGE")).AsString());
+        EditPName->setText(portfolios.FieldByName(ColumnNames::PORTFOLIO_NAME).AsString());
+        ComboBoxExchange->setEditText(portfolios.FieldByName(ColumnNames::DEFAULT_EXCHANGE).AsString());
         ComboBoxDefaultCurrency->setCurrentIndex(
-            ComboBoxDefaultCurrency->findText(portfolios.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString()));
+            ComboBoxDefaultCurrency->findText(portfolios.FieldByName(ColumnNames::CURRENCY_CODE).AsString()));
     }
     EditPName->selectAll();
     EditPName->setFocus();

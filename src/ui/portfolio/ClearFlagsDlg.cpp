@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 TFormClearFlags::TFormClearFlags(QWidget *AParent) : QDialog(AParent)
 {
@@ -49,16 +50,10 @@ void TFormClearFlags::ButtonClearFlagsClick()
 int RunClearFlags(QTabWidget *ALowerPages)
 {
     const int page = ALowerPages ? ALowerPages->currentIndex() : -1;
-    struct TRestorePage
-    {
-        QTabWidget *Pages;
-        int Page;
-        ~TRestorePage()
-        {
-            if (Pages)
-                Pages->setCurrentIndex(Page);
-        }
-    } restorePage{ ALowerPages, page };
+    const auto restorePage = qScopeGuard([ALowerPages, page] {
+        if (ALowerPages)
+            ALowerPages->setCurrentIndex(page);
+    });
     if (ALowerPages)
         ALowerPages->setCurrentIndex(0);
     TAllPositionsGuard allPositions;

@@ -4,6 +4,7 @@
 #include "base/NumberFormat.h"
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QScopeGuard>
 
 TCursorModel::TCursorModel(TTableCursor *ACursor, const QList<TGridColumn> &AColumns, QObject *AParent)
     : QAbstractTableModel(AParent), FCursor(ACursor), FColumns(AColumns)
@@ -103,17 +104,14 @@ bool TCursorModel::setData(const QModelIndex &AIndex, const QVariant &AValue, in
     return RunCommand([&] {
         FCursor->MoveToRow(AIndex.row());
         FCursor->Edit();
-        try {
-            TField &f = FCursor->Fields(field);
-            if (AValue.typeId() == QMetaType::QString)
-                f.SetAsString(AValue.toString());
-            else
-                f.SetValue(AValue);
-            FCursor->Post();
-        } catch (...) {
-            FCursor->Cancel();
-            throw;
-        }
+        auto cancel = qScopeGuard([this] { FCursor->Cancel(); });
+        TField &f = FCursor->Fields(field);
+        if (AValue.typeId() == QMetaType::QString)
+            f.SetAsString(AValue.toString());
+        else
+            f.SetValue(AValue);
+        FCursor->Post();
+        cancel.dismiss();
     });
 }
 

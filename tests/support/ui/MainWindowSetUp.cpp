@@ -5,11 +5,37 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/base/UiHelpers.h"
 
-std::unique_ptr<TFormKivoPorfolioMain> NewMainWindow(TDataModulePortfolo &AModule)
+std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule)
 {
-    auto form = std::make_unique<TFormKivoPorfolioMain>(AModule);
+    auto form = std::make_unique<TMainWindow>(AModule);
     InstallCurrencyConversions(form->QuoteGrabber->CurrencyConverter());
     SetMainFormWidget(form.get());
+    return form;
+}
+
+void TMainWindowTest::Setting(const QString &ASection, const QString &AItem, const QString &AValue)
+{
+    FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
+                             "VALUES ('Default', 'Default', '%1', '%2', '%3')")
+                  .arg(ASection, AItem, AValue));
+}
+
+QString TMainWindowTest::StoredSetting(const QString &ASection, const QString &AItem)
+{
+    const QVariant v = FDb->Scalar(QStringLiteral("SELECT COUNT(*) || '|' || COALESCE(MAX(SETTING), '') FROM SYSTEM_SETTINGS "
+                                                  "WHERE SECTION = '%1' AND ITEM = '%2'")
+                                       .arg(ASection, AItem));
+    const QStringList parts = v.toString().split(QLatin1Char('|'));
+    return parts[0] == QLatin1String("0") ? QStringLiteral("<none>") : parts[1];
+}
+
+std::unique_ptr<TMainWindow> TMainWindowTest::Show(const std::function<void(TMainWindow &)> &ABeforeShow)
+{
+    FDb->Module().FDConnection1->Close();
+    auto form = NewMainWindow(FDb->Module());
+    if (ABeforeShow)
+        ABeforeShow(*form);
+    form->show();
     return form;
 }
 

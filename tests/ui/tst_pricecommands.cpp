@@ -20,18 +20,12 @@
 #include <QtTest>
 
 // The main window's price commands against a fake quote service.
-class TestMainFormPrices : public QObject
+class TestPriceCommands : public TMainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestDatabase> FDb;
     std::unique_ptr<TFakeHttpServer> FService;
 
-    void Setting(const QString &ASection, const QString &AItem, const QString &AValue)
-    {
-        FDb->Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
-                                 "VALUES ('Default', 'Default', '%1', '%2', '%3')").arg(ASection, AItem, AValue));
-    }
     QVariant Stored(const QString &AColumn, const QString &ASymbol)
     {
         return FDb->Scalar(QStringLiteral("SELECT %1 FROM POSITIONS WHERE SYMBOL_ = '%2'").arg(AColumn, ASymbol));
@@ -46,11 +40,7 @@ class TestMainFormPrices : public QObject
     }
     std::unique_ptr<TFormKivoPorfolioMain> Show()
     {
-        FDb->Module().FDConnection1->Close();
-        auto form = NewMainWindow(FDb->Module());
-        form->show();
-        form->QuoteGrabber->SetRequestTimeout(2000);
-        return form;
+        return TMainWindowTest::Show([](TFormKivoPorfolioMain &AForm) { AForm.QuoteGrabber->SetRequestTimeout(2000); });
     }
 
 private slots:
@@ -267,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainFormPrices)
-#include "tst_mainformprices.moc"
+QTEST_MAIN(TestPriceCommands)
+#include "tst_pricecommands.moc"

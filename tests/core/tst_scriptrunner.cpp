@@ -3,7 +3,7 @@
 #include "store/ScriptRunner.h"
 #include <QtTest>
 
-class TestScript : public QObject
+class TestScriptRunner : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,5 +39,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScript)
-#include "tst_script.moc"
+QTEST_GUILESS_MAIN(TestScriptRunner)
+#include "tst_scriptrunner.moc"

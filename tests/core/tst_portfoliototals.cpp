@@ -5,7 +5,7 @@
 #include <QtTest>
 
 // The totals pass over portfolios and positions, with a converter that knows two rates.
-class TestTotals : public QObject
+class TestPortfolioTotals : public QObject
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 2));
         QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "DDD"));
 
-        const TPortfolioTotals t = UpdatePortfolioTotals(m, &TestTotals::ToGbp, 1);
+        const TPortfolioTotals t = UpdatePortfolioTotals(m, &TestPortfolioTotals::ToGbp, 1);
 
         // Own currency.
         QCOMPARE(Column(1, "COST"), 900.0);
@@ -123,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTotals)
-#include "tst_totals.moc"
+QTEST_GUILESS_MAIN(TestPortfolioTotals)
+#include "tst_portfoliototals.moc"

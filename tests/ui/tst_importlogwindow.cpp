@@ -2,7 +2,7 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
-class TestImportLog : public QObject
+class TestImportLogWindow : public QObject
 {
     Q_OBJECT
 private slots:
@@ -20,5 +20,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImportLog)
-#include "tst_importlog.moc"
+QTEST_MAIN(TestImportLogWindow)
+#include "tst_importlogwindow.moc"

@@ -38,7 +38,7 @@ int FlaggedIn(TTestDatabase &ADb, int APortfolio)
 }
 } // namespace
 
-class TestPortfolioEditor : public QObject
+class TestPortfolioDialogs : public QObject
 {
     Q_OBJECT
 private slots:
@@ -283,5 +283,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPortfolioEditor)
-#include "tst_portfolioeditor.moc"
+QTEST_MAIN(TestPortfolioDialogs)
+#include "tst_portfoliodialogs.moc"

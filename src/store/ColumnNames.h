@@ -1,0 +1,74 @@
+#pragma once
+#include <QString>
+
+// Column names of the schema (db/schema.sql), in one place; each constant is named as its column.
+namespace ColumnNames {
+inline const QString ACTIVITY = QStringLiteral("ACTIVITY");
+inline const QString BALANCE = QStringLiteral("BALANCE");
+inline const QString CASH = QStringLiteral("CASH");
+inline const QString COMMISSION = QStringLiteral("COMMISSION");
+inline const QString COMPONENT = QStringLiteral("COMPONENT");
+inline const QString COST = QStringLiteral("COST");
+inline const QString COUNTRY = QStringLiteral("COUNTRY");
+inline const QString COVER = QStringLiteral("COVER");
+inline const QString CURRENCY_CODE = QStringLiteral("CURRENCY_CODE");
+inline const QString CURRENT_HOLDING = QStringLiteral("CURRENT_HOLDING");
+inline const QString DATE_ = QStringLiteral("DATE_");
+inline const QString DEFAULT_EXCHANGE = QStringLiteral("DEFAULT_EXCHANGE");
+inline const QString DESCRIPTION = QStringLiteral("DESCRIPTION");
+inline const QString EPS = QStringLiteral("EPS");
+inline const QString FINANCIAL_YEAR = QStringLiteral("FINANCIAL_YEAR");
+inline const QString FLAG = QStringLiteral("FLAG");
+inline const QString FREE_CASHFLOW = QStringLiteral("FREE_CASHFLOW");
+inline const QString FWD_EPS = QStringLiteral("FWD_EPS");
+inline const QString FWD_PE = QStringLiteral("FWD_PE");
+inline const QString GAIN = QStringLiteral("GAIN");
+inline const QString GROSS = QStringLiteral("GROSS");
+inline const QString HIGH_TARGET = QStringLiteral("HIGH_TARGET");
+inline const QString HOLDING_COST = QStringLiteral("HOLDING_COST");
+inline const QString ID = QStringLiteral("ID");
+inline const QString INVESTMENT_TYPE = QStringLiteral("INVESTMENT_TYPE");
+inline const QString ISIN = QStringLiteral("ISIN");
+inline const QString ITEM = QStringLiteral("ITEM");
+inline const QString LAST_ = QStringLiteral("LAST_");
+inline const QString LOCAL_CASH = QStringLiteral("LOCAL_CASH");
+inline const QString LOCAL_COST = QStringLiteral("LOCAL_COST");
+inline const QString LOCAL_GAIN = QStringLiteral("LOCAL_GAIN");
+inline const QString LOCAL_MKT_VALUE = QStringLiteral("LOCAL_MKT_VALUE");
+inline const QString LOCAL_REALISED_GAIN = QStringLiteral("LOCAL_REALISED_GAIN");
+inline const QString LOW_TARGET = QStringLiteral("LOW_TARGET");
+inline const QString MARKET_CAP = QStringLiteral("MARKET_CAP");
+inline const QString MARKET_VALUE = QStringLiteral("MARKET_VALUE");
+inline const QString NETCASH = QStringLiteral("NETCASH");
+inline const QString NOTES = QStringLiteral("NOTES");
+inline const QString OPERATING_CASHFLOW = QStringLiteral("OPERATING_CASHFLOW");
+inline const QString PAYMENT = QStringLiteral("PAYMENT");
+inline const QString PE = QStringLiteral("PE");
+inline const QString PORTFOLIO_ID = QStringLiteral("PORTFOLIO_ID");
+inline const QString PORTFOLIO_NAME = QStringLiteral("PORTFOLIO_NAME");
+inline const QString PRICE = QStringLiteral("PRICE");
+inline const QString PRICE_BOOK = QStringLiteral("PRICE_BOOK");
+inline const QString PROCEEDS = QStringLiteral("PROCEEDS");
+inline const QString PURCHASES = QStringLiteral("PURCHASES");
+inline const QString QUANTITY = QStringLiteral("QUANTITY");
+inline const QString QUICK_RATIO = QStringLiteral("QUICK_RATIO");
+inline const QString REALISED_GAIN = QStringLiteral("REALISED_GAIN");
+inline const QString RECEIPT = QStringLiteral("RECEIPT");
+inline const QString REVIEW = QStringLiteral("REVIEW");
+inline const QString SALES = QStringLiteral("SALES");
+inline const QString SECTION = QStringLiteral("SECTION");
+inline const QString SECTOR = QStringLiteral("SECTOR");
+inline const QString SEGMENT_CODE = QStringLiteral("SEGMENT_CODE");
+inline const QString SETTING = QStringLiteral("SETTING");
+inline const QString STOCK_NAME = QStringLiteral("STOCK_NAME");
+inline const QString SYMBOL_ = QStringLiteral("SYMBOL_");
+inline const QString TAX = QStringLiteral("TAX");
+inline const QString TODAY_CHANGE = QStringLiteral("TODAY_CHANGE");
+inline const QString TRADINGVIEW = QStringLiteral("TRADINGVIEW");
+inline const QString URL = QStringLiteral("URL");
+inline const QString URL_SUFFIX = QStringLiteral("URL_SUFFIX");
+inline const QString USER_ID = QStringLiteral("USER_ID");
+inline const QString YAHOO = QStringLiteral("YAHOO");
+inline const QString YEAR_TARGET = QStringLiteral("YEAR_TARGET");
+inline const QString YIELD = QStringLiteral("YIELD");
+} // namespace ColumnNames
