@@ -40,6 +40,11 @@ void RewriteRows(TTableCursor &ACursor, const QString &AKeyFields, const QVarian
 
 } // namespace
 
+bool PriceUpdatesOn(int AStoredType)
+{
+    return AStoredType != InvestmentTypeManual;
+}
+
 int RememberedInvestmentType(int AStoredType)
 {
     return AStoredType == InvestmentTypeManual ? InvestmentTypeEquity : AStoredType;

@@ -6,6 +6,8 @@ constexpr int InvestmentTypeUnknown = 0;
 constexpr int InvestmentTypeManual = 1;   // price never updated from the quote service
 constexpr int InvestmentTypeEquity = 2;
 
+// Whether a position of this stored type has its price updated from the quote service.
+bool PriceUpdatesOn(int AStoredType);
 // Type to restore when price updates are switched back on: the stored one, manual taken as equity.
 int RememberedInvestmentType(int AStoredType);
 // Switches price updates of the current position on (ARemembered type) or off (manual); posts.

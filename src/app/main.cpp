@@ -3,8 +3,10 @@
 #include "base/MessageService.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "store/DataModule.h"
 #include "store/StartUp.h"
+#include "ui/base/BusyInputGuard.h"
 #include "ui/base/MessageBoxes.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/main/ImportLogWindow.h"
@@ -49,11 +51,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivoPortfolio"));
 
-    // A second start shows the running instance's window and ends.
-    TSingleInstance instance(QStringLiteral("KivoPortfolio"));
-    if (instance.HandOverToRunningInstance())
-        return 0;
-    instance.Listen();
+    // SIGTERM, SIGINT and SIGHUP close the program as Ctrl+Q does, once the window is there.
+    TTerminationSignals terminationSignals;
     SetLook();
 
     // Every question and message box, and the legacy import's log window.
@@ -61,12 +60,39 @@ int main(int argc, char *argv[])
     SetMessageService(&messages);
     InstallImportLogWindow();
 
+    // A signal before the window exists ends the start (it can only arrive while a question waits).
+    bool terminated = false;
+    auto early = QObject::connect(&terminationSignals, &TTerminationSignals::TerminationRequested, &app, [&terminated] {
+        terminated = true;
+        RejectModalWindows();
+    });
+
+    // A second start shows the running instance's window and ends; an instance that does not
+    // answer is named, and the user may start anyway.
+    TSingleInstance instance(QStringLiteral("KivoPortfolio"));
+    switch (instance.Start()) {
+    case TSingleInstance::TRole::HandedOver:
+        return 0;
+    case TSingleInstance::TRole::NotAnswering:
+        if (Messages().MessageDlg(QStringLiteral("Kivo Investment Portfolio Manager is already running but does not "
+                                                 "answer. Start another one anyway?"),
+                                  TMsgDlgType::Warning, mbYes | mbNo) != mrYes
+            || terminated)
+            return 0;
+        instance.StartAnyway();
+        break;
+    case TSingleInstance::TRole::Running:
+        break;
+    }
+
     // The data folder beside the program's folder, and the data module on it with the accounting
     // rules on its cursors. The data module outlives the window, whose grids show its cursors.
     DataFolder = DataFolderOf(QCoreApplication::applicationDirPath());
     TDataModulePortfolo dataModule(DataFolder);
     DataModulePortfolo = &dataModule;
     InstallPositionRules(dataModule);
+    // The database library puts its own handlers in when it first opens a database.
+    QObject::connect(dataModule.FDConnection1, &TConnection::Opened, &terminationSignals, &TTerminationSignals::Install);
 
     // The main window with its quote books; the accounting rules convert currencies with the
     // positions' book, and one-off dialogs belong to the window.
@@ -80,6 +106,8 @@ int main(int argc, char *argv[])
         form.raise();
         form.activateWindow();
     });
+    QObject::disconnect(early);
+    QObject::connect(&terminationSignals, &TTerminationSignals::TerminationRequested, &form, [&form] { form.close(); });
     form.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "MessageService.h"
+#include "WorkInProgress.h"
 
 void ReportException(const std::exception_ptr &AError)
 {
@@ -20,6 +21,7 @@ void ReportException(const std::exception_ptr &AError)
 
 bool RunCommand(const std::function<void()> &ACommand)
 {
+    const TWorkScope work;
     try {
         ACommand();
         return true;

@@ -39,3 +39,11 @@ class EConvertError : public Exception
 public:
     using Exception::Exception;
 };
+
+// An outside service (exchange rates, quotes) could not be reached or gave no usable answer: a
+// passing failure of the network, not a fault of the data being handled.
+class EServiceUnavailable : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,4 +1,5 @@
 #include "MessageService.h"
+#include "WorkInProgress.h"
 #include <cstdio>
 
 namespace {
@@ -30,5 +31,12 @@ TMessageService *GService = nullptr;
 
 } // namespace
 
-TMessageService &Messages() { return GService ? *GService : GFallback; }
+TMessageService &Messages()
+{
+    // While the program closes under running work no box may hold it up: messages go to standard
+    // error and questions get their Cancel (or No) answer.
+    if (WorkState().StopRequested())
+        return GFallback;
+    return GService ? *GService : GFallback;
+}
 void SetMessageService(TMessageService *AService) { GService = AService; }

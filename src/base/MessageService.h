@@ -44,8 +44,8 @@ public:
     virtual bool InputQuery(const QString &ACaption, const QString &APrompt, QString &AValue) = 0;
 };
 
-// The service in force; without one installed, messages go to standard error and questions get
-// the first of Cancel, No, OK.
+// The service in force; without one installed, and while the program is closing under running
+// work, messages go to standard error and questions get the first of Cancel, No, OK.
 TMessageService &Messages();
 // Installs AService (not owned); nullptr restores the fallback.
 void SetMessageService(TMessageService *AService);

@@ -11,11 +11,11 @@
 class THttpClient;
 
 // Rates for a base currency could not be had; Reason() is the cause alone.
-class ERatesUnavailable : public Exception
+class ERatesUnavailable : public EServiceUnavailable
 {
 public:
     explicit ERatesUnavailable(const QString &AReason)
-        : Exception(QStringLiteral("Exchange rates unavailable: ") + AReason), FReason(AReason) {}
+        : EServiceUnavailable(QStringLiteral("Exchange rates unavailable: ") + AReason), FReason(AReason) {}
     const QString &Reason() const { return FReason; }
 
 private:

@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -35,6 +36,12 @@ QString HostKey(const QUrl &AUrl)
 
 // How often a pending request or wait looks at the cancel check.
 constexpr int KCancelPollMs = 50;
+
+// Why a request or a wait was stopped.
+QString StoppedText()
+{
+    return WorkState().StopRequested() ? QStringLiteral("Cancelled: the program is closing") : QStringLiteral("Stopped");
+}
 } // namespace
 
 QByteArray THttpResult::Header(const QByteArray &AName) const
@@ -105,6 +112,11 @@ void THttpClient::NoteOutcome(const QUrl &AUrl, const THttpResult &AResult)
         FTimeoutsInARow.remove(HostKey(AUrl));
 }
 
+bool THttpClient::Cancelled() const
+{
+    return WorkState().StopRequested() || (FCancelCheck && FCancelCheck());
+}
+
 bool THttpClient::Wait(int AMs)
 {
     if (Cancelled())
@@ -117,13 +129,16 @@ bool THttpClient::Wait(int AMs)
         done.setSingleShot(true);
         connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
         QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
+        const auto stopIfCancelled = [&] {
             if (Cancelled())
                 loop.quit();
-        });
+        };
+        connect(&poll, &QTimer::timeout, &loop, stopIfCancelled);
+        connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, stopIfCancelled);
         done.start(ms);
         if (FCancelCheck)
             poll.start(KCancelPollMs);
+        const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);
     }
     return !cut && !Cancelled();
@@ -148,12 +163,17 @@ bool IsRequestable(const QUrl &AUrl)
     return AUrl.isValid() && !AUrl.scheme().isEmpty() && !AUrl.host().isEmpty();
 }
 
-THttpResult InvalidAddress(const QUrl &AUrl)
+THttpResult Failed(const QUrl &AUrl, const QString &AText)
 {
     THttpResult result;
     result.Url = AUrl;
-    result.ErrorText = QStringLiteral("Invalid address");
+    result.ErrorText = AText;
     return result;
+}
+
+THttpResult InvalidAddress(const QUrl &AUrl)
+{
+    return Failed(AUrl, QStringLiteral("Invalid address"));
 }
 } // namespace
 
@@ -187,7 +207,7 @@ bool THttpClient::RefuseRequest(const QUrl &AUrl, THttpResult &AResult) const
     AResult.Url = AUrl;
     if (Cancelled()) {
         AResult.Status = THttpStatus::Cancelled;
-        AResult.ErrorText = QStringLiteral("Stopped");
+        AResult.ErrorText = StoppedText();
     } else if (HostGivenUp(AUrl)) {
         AResult.Status = THttpStatus::Timeout;
         AResult.ErrorText = QStringLiteral("Not asked: %1 did not answer %2 times in a row").arg(AUrl.host()).arg(FGiveUpAfterTimeouts);
@@ -226,7 +246,7 @@ THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, const
     if (AEnding.Cancelled) {
         result.Status = THttpStatus::Cancelled;
         result.HttpCode = 0;
-        result.ErrorText = QStringLiteral("Stopped");
+        result.ErrorText = StoppedText();
         return result;
     }
     if (AEnding.TooLarge) {
@@ -303,28 +323,29 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
             reply->abort();
         loop.quit();
     });
-    connect(&poll, &QTimer::timeout, &loop, [&] {
+    // The run's Stop is polled; the program closing says so itself.
+    const auto stopIfCancelled = [&] {
         if (!Cancelled())
             return;
         ending.Cancelled = true;
         if (reply)
             reply->abort();
         loop.quit();
-    });
+    };
+    connect(&poll, &QTimer::timeout, &loop, stopIfCancelled);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, stopIfCancelled);
     timer.start(timeout);
     if (FCancelCheck)
         poll.start(KCancelPollMs);
-    if (reply && !reply->isFinished())
+    if (reply && !reply->isFinished()) {
+        const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);
+    }
     timer.stop();
     poll.stop();
 
-    if (!reply) {
-        THttpResult result;
-        result.Url = url;
-        result.ErrorText = QStringLiteral("Request cancelled");
-        return result;
-    }
+    if (!reply)
+        return Failed(url, QStringLiteral("Request cancelled"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
     const THttpResult result = ResultOf(*reply, url, ending, timeout);
     // A request cut short by the deadline says nothing about its host.

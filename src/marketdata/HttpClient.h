@@ -36,7 +36,7 @@ enum class THttpStatus {
     HttpError,      // the server answered with another status; HttpCode and Body hold its reply
     NetworkError,   // no reply: refused, unreachable, TLS failure, broken connection, reply too large
     Timeout,        // no complete reply within the time-out (or the host was given up for timing out)
-    Cancelled,      // stopped by the client's cancel check
+    Cancelled,      // stopped by the client's cancel check or the program closing
 };
 
 struct THttpResult
@@ -112,9 +112,10 @@ public:
     void SetMaxBodySize(qint64 ABytes) { FMaxBodySize = ABytes > 0 ? ABytes : DefaultMaxBodySize; }
 
     // Polled while a request or a wait is pending; true stops it at once (status Cancelled), and a
-    // request asked for while it holds is not sent. Null: nothing is cancelled.
+    // request asked for while it holds is not sent. The program closing under running work
+    // (WorkState's stop) cancels the same way, with or without a check.
     void SetCancelCheck(const std::function<bool()> &ACheck) { FCancelCheck = ACheck; }
-    bool Cancelled() const { return FCancelCheck && FCancelCheck(); }
+    bool Cancelled() const;
     // No request or wait lasts beyond ADeadline; one asked for after it fails at once (Timeout).
     // QDeadlineTimer::Forever lifts it.
     void SetDeadline(const QDeadlineTimer &ADeadline) { FDeadline = ADeadline; }

@@ -1,6 +1,7 @@
 #include "QuoteGrabberBase.h"
 #include "CurrencyConverter.h"
 #include "HttpClient.h"
+#include "base/WorkInProgress.h"
 #include "store/Cursor.h"
 #include "store/DataModule.h"
 #include "store/Helpers.h"
@@ -85,6 +86,17 @@ void TStockQuote::ReadDescription()
     CurrencyCode = d.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
 }
 
+QString TStockQuote::RowPortfolioCurrencyCode() const
+{
+    // One symbol held in portfolios of different currencies has one quote: the row's own portfolio
+    // (the master of the positions cursor) decides, not the portfolio the quote was first read in.
+    TTableCursor *portfolio = FDataset->Master();
+    if (portfolio && portfolio->Active() && !portfolio->IsEmpty())
+        if (TField *currency = portfolio->FindField(ColumnNames::CURRENCY_CODE))
+            return currency->AsString();
+    return PortfolioCurrencyCode;
+}
+
 namespace {
 void SetFigure(TTableCursor &ADataSet, const QString &AField, double AValue)
 {
@@ -119,7 +131,7 @@ void TStockQuote::WriteData(bool PricesOnly)
     if (TField *quantity = d.FindField(ColumnNames::QUANTITY)) {
         const TMoney change = TMoney::FromDouble(FloatOrZero(*quantity) * Change);
         d.FieldByName(ColumnNames::TODAY_CHANGE)
-            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(PortfolioCurrencyCode, CurrencyCode, change));
+            .SetAsMoney(FQuoteGrabber->CurrencyConverter()->ToPortfolioCurrency(RowPortfolioCurrencyCode(), CurrencyCode, change));
     } else {
         d.FieldByName(ColumnNames::TODAY_CHANGE).SetAsFloat(Change);
     }
@@ -334,12 +346,16 @@ void TQuoteGrabberBase::CreateHTTPPrices()
 
 void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
 {
+    if (WorkState().StopRequested())
+        return;
+    const TWaitScope waiting;
     if (AInterval == 0) {
         QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(AInterval), &loop, &QEventLoop::quit);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -352,9 +368,14 @@ void TQuoteGrabberBase::LimitRequests(int ABudgetMs, bool AStoppable)
     client->SetGiveUpAfterTimeouts(GiveUpAfterTimeouts);
     client->ResetGivenUpHosts();
     if (AStoppable)
-        client->SetCancelCheck([this] { return FPricesProgressDlg && FPricesProgressDlg->Aborted(); });
+        client->SetCancelCheck([this] { return RunStopped(); });
     else
         client->SetCancelCheck({});
+}
+
+bool TQuoteGrabberBase::RunStopped() const
+{
+    return WorkState().StopRequested() || (FPricesProgressDlg && FPricesProgressDlg->Aborted());
 }
 
 void TQuoteGrabberBase::EndRequestLimits()
@@ -382,6 +403,8 @@ bool TQuoteGrabberBase::UpdatePrices()
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
+        if (RunStopped())
+            return false;
         if (i > 0)
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())
@@ -399,11 +422,10 @@ bool TQuoteGrabberBase::UpdatePrices()
                 summary.Failures.append({ quote->YahooSymbol, quote->LastError });
             }
         }
-        if (FPricesProgressDlg) {
-            if (FPricesProgressDlg->Aborted())
-                return false;
+        if (RunStopped())
+            return false;
+        if (FPricesProgressDlg)
             FPricesProgressDlg->StepIt();
-        }
     }
     FLastRunSummary = summary;
     if (FPricesProgressDlg) {

@@ -93,6 +93,9 @@ public:
 
     TTableCursor *DataSet() const { return FDataset; }
     TQuoteGrabberBase *QuoteGrabber() const { return FQuoteGrabber; }
+    // The currency money figures of the current row are kept in: its portfolio's when the bound
+    // cursor follows the portfolios, otherwise PortfolioCurrencyCode.
+    QString RowPortfolioCurrencyCode() const;
 
     TInvestmentType InvestmentType = itUnknown;
     QString SecurityName;
@@ -230,6 +233,8 @@ private:
     // ties the requests to the progress window's Stop when AStoppable. EndRequestLimits lifts it.
     void LimitRequests(int ABudgetMs, bool AStoppable);
     void EndRequestLimits();
+    // The run is to end: its progress window's Stop was confirmed, or the program is closing.
+    bool RunStopped() const;
 
     std::vector<std::unique_ptr<TStockQuote>> FQuotes;
     TTableCursor *FDataSet = nullptr;

@@ -1,13 +1,17 @@
 #include "SingleInstance.h"
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <unistd.h>
 
 namespace {
 const QByteArray KShowRequest = QByteArrayLiteral("show\n");
+const QByteArray KAcknowledgement = QByteArrayLiteral("ok\n");
 }
 
 TSingleInstance::TSingleInstance(const QString &AKey, QObject *AParent)
@@ -15,7 +19,13 @@ TSingleInstance::TSingleInstance(const QString &AKey, QObject *AParent)
 {
 }
 
-TSingleInstance::~TSingleInstance() = default;
+TSingleInstance::~TSingleInstance()
+{
+    // The socket goes first: a start arriving now finds the lock free, or nobody listening and waits.
+    delete FServer;
+    FServer = nullptr;
+    FLock.reset();
+}
 
 QString TSingleInstance::ServerNameFor(const QString &AKey)
 {
@@ -28,18 +38,57 @@ QString TSingleInstance::ServerNameFor(const QString &AKey)
     return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
-bool TSingleInstance::HandOverToRunningInstance(int ATimeoutMs)
+TSingleInstance::TRole TSingleInstance::Start(int ATimeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(FServerName);
-    if (!socket.waitForConnected(ATimeoutMs))
-        return false;
-    socket.write(KShowRequest);
-    const bool sent = socket.waitForBytesWritten(ATimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(ATimeoutMs);
-    return sent;
+    const QString lockName = (QFileInfo(FServerName).isAbsolute() ? FServerName : QDir::temp().filePath(FServerName))
+        + QStringLiteral(".lock");
+    FLock = std::make_unique<QLockFile>(lockName);
+    // Held for as long as the instance runs, however long: only a dead holder makes it stale.
+    FLock->setStaleLockTime(0);
+    if (FLock->tryLock(0)) {
+        // Without a socket later starts cannot reach this one, but it runs all the same.
+        Listen();
+        return TRole::Running;
+    }
+    const bool held = FLock->error() == QLockFile::LockFailedError;
+    FLock.reset();
+    if (HandOver(ATimeoutMs))
+        return TRole::HandedOver;
+    if (held)
+        return TRole::NotAnswering;
+    // No lock can be made here (the folder is not writable): the socket alone decides.
+    Listen();
+    return TRole::Running;
+}
+
+bool TSingleInstance::StartAnyway()
+{
+    // The instance that does not answer keeps its lock; the name is taken over from it.
+    QLocalServer::removeServer(FServerName);
+    return Listen();
+}
+
+bool TSingleInstance::HandOver(int ATimeoutMs)
+{
+    const QDeadlineTimer deadline(ATimeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(FServerName);
+        if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            // The holder of the lock may be starting and not listen yet.
+            QThread::msleep(50);
+            continue;
+        }
+        socket.write(KShowRequest);
+        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+        QByteArray reply;
+        while (!reply.endsWith('\n') && socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            reply += socket.readAll();
+        socket.abort();
+        return reply == KAcknowledgement;
+    }
+    return false;
 }
 
 bool TSingleInstance::Listen()
@@ -49,8 +98,8 @@ bool TSingleInstance::Listen()
     FServer = new QLocalServer(this);
     // Only this user may connect.
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left behind by a killed instance: the lock says nobody runs, so take it.
     if (!FServer->listen(FServerName)) {
-        // A socket left behind by a crashed instance: nobody answered the hand-over, so take it.
         QLocalServer::removeServer(FServerName);
         if (!FServer->listen(FServerName)) {
             delete FServer;
@@ -68,8 +117,11 @@ void TSingleInstance::NewConnection()
         auto handle = [this, socket] {
             if (!socket->canReadLine())
                 return;
-            if (socket->readLine() == KShowRequest)
+            if (socket->readLine() == KShowRequest) {
                 emit ShowRequested();
+                socket->write(KAcknowledgement);
+                socket->flush();
+            }
             socket->disconnectFromServer();
         };
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

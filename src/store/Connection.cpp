@@ -69,6 +69,7 @@ void TConnection::Open()
     if (!db.open())
         RaiseSqlError(QStringLiteral("Cannot open database %1").arg(FDatabase), db.lastError());
     FColumns.clear();
+    emit Opened();
 }
 
 void TConnection::Close()

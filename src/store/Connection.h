@@ -45,6 +45,8 @@ public:
 
 signals:
     void TransactionRolledBack();
+    // The connection has just been opened (the database library may have set itself up anew).
+    void Opened();
 
 private:
     QString FConnectionName;

@@ -4,8 +4,10 @@
 #include "base/MessageService.h"
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <utility>
 
 namespace {
 
@@ -13,6 +15,13 @@ TImportLogWindowFactory GLogWindowFactory;
 
 const QString KRecordEnd = QStringLiteral("|/,");
 const QString KFieldEnd = QStringLiteral("|,");
+
+void PostWithoutRules(TTableCursor &ACursor)
+{
+    const TTableCursor::TEvent rule = std::exchange(ACursor.BeforePost, nullptr);
+    const auto restore = qScopeGuard([&] { ACursor.BeforePost = rule; });
+    ACursor.Post();
+}
 
 QString DecodeExportFile(const QByteArray &ABytes)
 {
@@ -128,7 +137,20 @@ QString TDataImporter::ImportRecords(const QString &AType, TTableCursor &ACursor
             }
         }
         try {
-            ACursor.Post();
+            try {
+                if (FServiceUnavailable)
+                    PostWithoutRules(ACursor);
+                else
+                    ACursor.Post();
+            } catch (const EServiceUnavailable &e) {
+                // A rule of the row needs a service that cannot be reached (a rate to value a
+                // position): that is no fault of the row. It keeps the figures the file gives, and
+                // so do the rows after it rather than wait on the service again.
+                FServiceUnavailable = true;
+                FLog(ACursor.TableName() + QStringLiteral(" Note: ") + e.Message()
+                     + QStringLiteral(" - the figures of the file are kept and worked out again at the next price update."));
+                PostWithoutRules(ACursor);
+            }
             QStringList first;
             for (int i = 0; i < qMin(3, ACursor.FieldCount()); ++i)
                 first << ACursor.Fields(i).AsString();

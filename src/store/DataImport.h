@@ -44,6 +44,8 @@ public:
     int FPortfolioID = -1;
 
 private:
+    // A service a row's rules need could not be reached: later rows keep the file's figures.
+    bool FServiceUnavailable = false;
     QString FText;
     QString FRecord;
     int FRecordNumber = 0;

@@ -25,6 +25,17 @@ bool LocateSetting(TTableCursor &C, const QString &ASection, const QString &AIte
 
 } // namespace
 
+void OpenSettings()
+{
+    if (!DataModulePortfolo)
+        throw EDatabaseError(QStringLiteral("FDTableSETTINGS: no data module"));
+    TTableCursor &c = *DataModulePortfolo->FDTableSETTINGS;
+    if (c.Active())
+        return;
+    DataModulePortfolo->FDConnection1->Open();
+    c.Open();
+}
+
 QString ReadSetting(const QString &ASection, const QString &AItem, const QString &ADefault)
 {
     TTableCursor &c = SettingsCursor();

@@ -4,6 +4,9 @@
 
 // The settings store: rows of SYSTEM_SETTINGS read and written through FDTableSETTINGS of the data
 // module, addressed by section and item. Integers are decimal text, booleans "Yes" or "No".
+// Opens the connection and the settings cursor when they are closed (a start-up step failed
+// before opening them); raises the database's error when the database cannot be opened.
+void OpenSettings();
 QString ReadSetting(const QString &ASection, const QString &AItem, const QString &ADefault);
 int ReadSettingInt(const QString &ASection, const QString &AItem, int ADefault);
 bool ReadSettingBool(const QString &ASection, const QString &AItem, bool ADefault);

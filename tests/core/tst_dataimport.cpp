@@ -1,11 +1,16 @@
 #include "DataFiles.h"
+#include "FakeHttpServer.h"
 #include "TestDatabase.h"
+#include "accounting/CurrencyRules.h"
+#include "marketdata/CurrencyConverter.h"
 #include "store/DataImport.h"
 #include "base/Errors.h"
 #include "store/Settings.h"
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -237,6 +242,44 @@ private slots:
             QVERIFY2(e.Message().contains(where), qPrintable(e.Message()));
         }
         QCOMPARE(Count("WATCH_LIST"), 0);
+    }
+
+    // Offline, positions in another currency than their portfolio's cannot be valued: they are
+    // imported all the same, with the figures the file gives, and the import completes.
+    void unreachableRatesDropNoRow()
+    {
+        TCurrencyConverter converter;
+        InstallCurrencyConversions(&converter);
+        const auto uninstall = qScopeGuard([] { SetCurrencyConversions({}); });
+        WriteExport(Rec({ "SE", "USER_ID", "COMPONENT", "SECTION", "ITEM", "SETTING" })
+                    + Rec({ "SE", "Default", "Default", "Services", "RatesHost", UnusedLocalAddress() })
+                    + Rec({ "EX", "YAHOO", "TRADINGVIEW" })
+                    + Rec({ "PF", "ID", "PORTFOLIO_NAME", "DEFAULT_EXCHANGE", "CURRENCY_CODE", "CASH" })
+                    + Rec({ "CA", "ID", "PORTFOLIO_ID", "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" })
+                    + Rec({ "PO", "SYMBOL_", "STOCK_NAME", "CURRENCY_CODE", "QUANTITY", "LAST_", "MARKET_VALUE", "GAIN", "PURCHASES" })
+                    + Rec({ "TR", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "COST" })
+                    + Rec({ "DV", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "DESCRIPTION", "NETCASH" })
+                    + Rec({ "PF", "1", "Home", "L", "GBP", "0" })
+                    + Rec({ "PO", "AAPL", "Apple", "USD", "10", "150", "1200", "200", "1000" })
+                    + Rec({ "TR", "1", "", "", "03/02/2020", "Buy", "10", "100", "1000" })
+                    + Rec({ "PO", "MSFT", "Microsoft", "USD", "5", "400", "1600", "100", "1500" })
+                    + Rec({ "PO", "VOD", "Vodafone", "GBP", "100", "0.7", "70", "-30", "100" })
+                    + Rec({ "WL", "SYMBOL_" }) + Rec({ "UR", "SYMBOL_" }));
+        DataImport();
+        QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
+        const QList<std::tuple<QString, double, double>> figures{ { "AAPL", 1200, 200 }, { "MSFT", 1600, 100 }, { "VOD", 70, -30 } };
+        QCOMPARE(Count("POSITIONS"), int(figures.size()));
+        for (const auto &[symbol, value, gain] : figures) {
+            const QString where = " FROM POSITIONS WHERE SYMBOL_ = '" + symbol + "'";
+            QCOMPARE(FDb->Scalar("SELECT MARKET_VALUE" + where).toDouble(), value);
+            QCOMPARE(FDb->Scalar("SELECT GAIN" + where).toDouble(), gain);
+        }
+        QCOMPARE(Count("TRANSACTIONS"), 1);
+        QVERIFY(!QFile::exists(ImportFilePath()));
+        const QStringList log = LogLines();
+        QVERIFY(log.filter(" Error: ").isEmpty());
+        QCOMPARE(log.filter(QRegularExpression("^POSITIONS Note: Exchange rates unavailable: .* kept")).size(), 1);
+        QCOMPARE(log.filter("POSITIONS Added: ").size(), 3);
     }
 };
 

@@ -1,8 +1,11 @@
 #include "FakeHttpServer.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/HttpClient.h"
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestHttpClient : public QObject
@@ -118,22 +121,62 @@ private slots:
     }
 
     // Bounds a long piece of work puts on its requests: Stop, a deadline, hosts that keep timing out.
+    // The run's Stop (the client's cancel check) and the program closing under running work end a
+    // request in flight and a wait alike.
+    void stopEndsTheRequestInFlight_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Stop") << false << "Stopped";
+        QTest::newRow("program closing") << true << "Cancelled: the program is closing";
+    }
     void stopEndsTheRequestInFlight()
     {
+        QFETCH(bool, closing);
+        QFETCH(QString, reason);
         FServer->SetReply("/x", TFakeReply::Hang());
         THttpClient client;
         bool stop = false;
-        client.SetCancelCheck([&] { return stop; });
-        QTimer::singleShot(100, this, [&] { stop = true; });
+        const auto reset = qScopeGuard([] { WorkState().Reset(); });
+        if (!closing)
+            client.SetCancelCheck([&] { return stop; });
+        int waitsSeen = 0;
+        QTimer::singleShot(100, this, [&] {
+            waitsSeen = WorkState().Waits();
+            if (closing)
+                WorkState().RequestStop();
+            else
+                stop = true;
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
         const THttpResult r = client.Get(At("/x"));
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(r.Status, THttpStatus::Cancelled);
-        // While the check holds nothing is sent, and waits end at once.
+        QCOMPARE(r.ErrorText, reason);
+        // The request counted as work waiting, so the window holds a close until it ends.
+        QCOMPARE(waitsSeen, 1);
+        QCOMPARE(WorkState().Waits(), 0);
+        // While the stop holds nothing is sent, and waits end at once.
         QCOMPARE(client.Get(At("/x")).Status, THttpStatus::Cancelled);
         QVERIFY(!client.Wait(60000));
         QCOMPARE(FServer->RequestCount(), 1);
         stop = false;
+        WorkState().Reset();
         FServer->SetReply("/x", TFakeReply::Json("{}"));
         QVERIFY(client.Get(At("/x")).Ok());
+    }
+
+    // A wait (a rate limit's pause) that the program's closing cuts short.
+    void closingEndsAWait()
+    {
+        THttpClient client;
+        const auto reset = qScopeGuard([] { WorkState().Reset(); });
+        QTimer::singleShot(100, this, [] { WorkState().RequestStop(); });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!client.Wait(60000));
+        QVERIFY(elapsed.elapsed() < 5000);
     }
 
     void deadlineBoundsEveryRequest()

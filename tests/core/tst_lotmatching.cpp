@@ -80,6 +80,38 @@ private slots:
         QCOMPARE(Lot(1), qMakePair(bHeld, bCost));
     }
 
+    // The UK method matches first the purchases of the 30 days up to the sale, newest first; older
+    // ones, from 31 days before, only through the pool. Lots as (days before the sale, units, cost).
+    void thirtyDayWindowBoundary_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("lots");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QStringList>("left");   // holding|cost of each lot, oldest first
+        QTest::addColumn<double>("matchedCost");
+        QTest::newRow("30 days in, 31 days out") << QList<QList<int>>{ { 31, 100, 100 }, { 30, 100, 200 } } << 50.0
+                                                 << QStringList{ "100|100", "50|100" } << 100.0;
+        QTest::newRow("31 days out: the pool") << QList<QList<int>>{ { 45, 100, 300 }, { 31, 100, 100 } } << 100.0
+                                               << QStringList{ "50|150", "50|50" } << 200.0;
+        QTest::newRow("both within, newest first") << QList<QList<int>>{ { 20, 100, 100 }, { 10, 100, 200 } } << 150.0
+                                                   << QStringList{ "50|50", "0|0" } << 250.0;
+        QTest::newRow("bought on the sale day") << QList<QList<int>>{ { 40, 100, 100 }, { 0, 100, 300 } } << 100.0
+                                                << QStringList{ "100|100", "0|0" } << 300.0;
+    }
+    void thirtyDayWindowBoundary()
+    {
+        QFETCH(QList<QList<int>>, lots);
+        QFETCH(double, quantity);
+        const QDate sale(2024, 6, 30);
+        F->AddPortfolio("Main");
+        F->AddPosition("SYM");
+        for (const QList<int> &lot : lots)
+            F->AddLot(sale.addDays(-lot[0]), lot[1], lot[2]);
+        RecalculatePositionTransactionTotals(*M);
+        const TSaleMatch match = MatchSale(quantity, sale, cgPooled30DayLIFO);
+        QTEST(match.MatchedCost.ToDouble(), "matchedCost");
+        QTEST(F->Rows("SELECT CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS ORDER BY DATE_"), "left");
+    }
+
     void partialLotCostRoundsHalfToEven()
     {
         // 1 of 3 units costing 10.0001: 3.33336667 -> 3.3334; 2 of 8 costing 0.0002: 0.00005 -> 0.0000.

@@ -1,8 +1,11 @@
 #include "AccountingFixture.h"
+#include "FakeHttpServer.h"
 #include "accounting/CurrencyRules.h"
 #include "accounting/PositionMaintenance.h"
 #include "base/Errors.h"
+#include "marketdata/CurrencyConverter.h"
 #include "options/ViewFilter.h"
+#include "store/Settings.h"
 #include "accounting/PositionRules.h"
 
 // Position totals, market value, running cash balances, deletes and position maintenance.
@@ -75,26 +78,25 @@ private slots:
     {
         QTest::addColumn<QString>("trading");
         QTest::addColumn<double>("last");
-        QTest::addColumn<double>("rate");   // units of the trading currency one GBP buys
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("gain");
-        QTest::newRow("pence") << "GBp" << 250.0 << 1.0 << 25.0 << -5.0;
-        QTest::newRow("same currency") << "GBP" << 2.5 << 1.0 << 25.0 << -5.0;
-        QTest::newRow("dollars") << "USD" << 10.0 << 1.25 << 80.0 << 50.0;
+        QTest::addColumn<int>("rateRequests");
+        QTest::newRow("pence") << "GBp" << 250.0 << 25.0 << -5.0 << 0;
+        QTest::newRow("same currency") << "GBP" << 2.5 << 25.0 << -5.0 << 0;
+        QTest::newRow("dollars at 1.25") << "USD" << 10.0 << 80.0 << 50.0 << 1;
     }
+    // The program's converter against a stand-in rate service: one pound buys 1.25 dollars.
     void marketValueInThePortfolioCurrency()
     {
         QFETCH(QString, trading);
         QFETCH(double, last);
-        QFETCH(double, rate);
         QFETCH(double, value);
         QFETCH(double, gain);
-        QStringList asked;
-        SetCurrencyConversions({ [&](const QString &ABase, const QString &ACode, TMoney AValue) {
-                                    asked << ABase + "<-" + ACode;
-                                    return PenceConvertValue(ACode, AValue) / (ACode == "USD" ? rate : 1.0);
-                                },
-                                 {} });
+        TFakeHttpServer rates;
+        rates.SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
+        WriteSetting(SettingNames::Services, SettingNames::RatesHost, rates.BaseUrl());
+        TCurrencyConverter converter;
+        InstallCurrencyConversions(&converter);
         F->AddPosition("SYM", "Name", trading);
         TTableCursor &p = *M->FDTablePOSITIONS;
         p.Edit();
@@ -104,7 +106,7 @@ private slots:
         p.Post();
         QCOMPARE(F->PositionNumber("MARKET_VALUE"), value);
         QCOMPARE(F->PositionNumber("GAIN"), gain);
-        QCOMPARE(asked.last(), "GBP<-" + trading);
+        QTEST(rates.RequestCount(), "rateRequests");
     }
 
     void failingConversionFailsThePost()
@@ -234,7 +236,7 @@ private slots:
         QFETCH(bool, ticked);
         QFETCH(int, remembered);
         F->AddPosition("SYM", "Name", "GBP", stored);
-        QCOMPARE(stored != InvestmentTypeManual, ticked);
+        QCOMPARE(PriceUpdatesOn(F->Position("INVESTMENT_TYPE").toInt()), ticked);
         QCOMPARE(RememberedInvestmentType(stored), remembered);
         SetPositionPriceUpdates(!ticked, remembered);
         QCOMPARE(F->Rows("SELECT INVESTMENT_TYPE FROM POSITIONS"), QStringList{ QString::number(ticked ? 1 : remembered) });

@@ -261,6 +261,24 @@ private slots:
         QTEST(FRates->RequestCount(), "rateRequests");
     }
 
+    // One quote serves a symbol held in a pound and a dollar portfolio; each row's change is in
+    // its own portfolio's currency, whichever portfolio the quote was read in first.
+    void todayChangeInEachRowsPortfolioCurrency()
+    {
+        FDb->Exec("INSERT INTO POSITIONS (ID, PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY, CURRENCY_CODE) VALUES (5, 1, 'MSFT', 'Microsoft', 10, 'USD')");
+        M->FDTablePOSITIONS->Refresh();
+        TStockQuote *q = Filled(1, "MSFT");
+        QCOMPARE(q->PortfolioCurrencyCode, QStringLiteral("GBP"));
+        q->Change = 2.5;
+        GoTo(2, "MSFT");
+        QCOMPARE(ReadCurrent(), q);
+        FBook->WritePositionPrice(true);
+        GoTo(1, "MSFT");
+        FBook->WritePositionPrice(true);
+        QCOMPARE(Stored("TODAY_CHANGE", 4).toDouble(), 12.5);   // 5 x 2.5 dollars
+        QCOMPARE(Stored("TODAY_CHANGE", 5).toDouble(), 20.0);   // 10 x 2.5 dollars in pounds
+    }
+
     void manualKindIsWrittenAlone()
     {
         TStockQuote *q = Filled(1, "VOD");

@@ -6,6 +6,7 @@
 #include "ui/accounting/DeletePositionDlg.h"
 #include "ui/accounting/PositionPropertiesDlg.h"
 #include "accounting/PositionRules.h"
+#include "marketdata/QuoteGrabber.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -142,6 +143,102 @@ private slots:
         QCOMPARE(F->Rows("SELECT DESCRIPTION, PAYMENT, BALANCE FROM CASH"), QStringList{ "Buy 10 NEW New Co|30|970" });
     }
 
+    // A symbol the portfolio does not hold owes nothing to the position the dialog opened on: not
+    // its pence, price, sector, notes or name; the new position trades in the portfolio's currency.
+    void transactionNewSymbolStartsFromAnEmptyQuote()
+    {
+        TScriptedMessages messages;
+        F->AddPosition("PEN", "Pence Co", "GBp");
+        TQuoteGrabber book;
+        book.SetDataSet(M->FDTablePOSITIONS);
+        TStockQuote *pence = book.ReadQuoteFromDataSet("GBP");
+        pence->Price = 150;
+        pence->Sector = "Telecom";
+        pence->Notes = "pence notes";
+        TFormEnterTransaction dlg;
+        dlg.QuoteGrabber = &book;
+        dlg.show();
+        QCOMPARE(Text(&dlg, "StaticTextAmount"), QStringLiteral("Amount (GBP)"));
+        Type(&dlg, "EditSymbol", "NEW");
+        QCOMPARE(Text(&dlg, "StaticTextAmount"), QStringLiteral("Amount "));
+        QCOMPARE(Text(&dlg, "EditName"), QString());
+        QCOMPARE(dlg.StockCurrencyCode(), QStringLiteral("GBP"));
+        Type(&dlg, "EditQuantity", "10");
+        Type(&dlg, "EditPrice", "150");
+        QCOMPARE(Text(&dlg, "EditAmount"), QStringLiteral("1500"));
+        // Leaving the symbol again keeps what was typed since.
+        Type(&dlg, "EditName", "New Co");
+        Type(&dlg, "EditSymbol", "NEW");
+        QCOMPARE(Text(&dlg, "EditName"), QStringLiteral("New Co"));
+        Child<QPushButton>(&dlg, "ButtonOK")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(F->Rows("SELECT STOCK_NAME, CURRENCY_CODE, COALESCE(LAST_, 0), COALESCE(SECTOR, ''), COALESCE(NOTES, '') "
+                         "FROM POSITIONS WHERE SYMBOL_ = 'NEW'"),
+                 QStringList{ "New Co|GBP|0||" });
+        QCOMPARE(F->Rows("SELECT COST FROM TRANSACTIONS WHERE SYMBOL_ = 'NEW'"), QStringList{ "1500" });
+        QCOMPARE(book.QuoteFind("NEW")->CurrencyCode, QStringLiteral("GBP"));
+    }
+
+    // A sale and a return of capital saved through the dialog, on the lot of 200 bought for 400.
+    void transactionSavesOfTheHolding_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("quantity");   // empty: the holding the kind fills in
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("row");        // ACTIVITY|QUANTITY|PRICE|COST|PROCEEDS|REALISED_GAIN
+        QTest::addColumn<QString>("lot");        // CURRENT_HOLDING|HOLDING_COST left
+        QTest::addColumn<QString>("cash");       // DESCRIPTION|RECEIPT|BALANCE
+        QTest::addColumn<QString>("portfolioCash");
+        QTest::newRow("Sell") << 1 << "50" << "3" << "Sell|-50|3|-100|150|50" << "150|300" << "Sale of 50 SYM Name|150|1150"
+                              << "1150";
+        QTest::newRow("Return of Capital") << 4 << "" << "0.1" << "Return of Capit|0|0.1|-20|null|null" << "200|380"
+                                           << "Return of Capital 200 SYM Name|20|1020" << "1020";
+    }
+    void transactionSavesOfTheHolding()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        TScriptedMessages messages;
+        TFormEnterTransaction dlg;
+        dlg.show();
+        Pick(&dlg, "ComboBoxTransaction", kind);
+        QCOMPARE(Text(&dlg, "EditQuantity"), QStringLiteral("200"));
+        if (!quantity.isEmpty())
+            Type(&dlg, "EditQuantity", quantity);
+        Type(&dlg, "EditPrice", price);
+        Child<QDateEdit>(&dlg, "DateTimePicker1")->setDate(QDate(2024, 6, 1));
+        Child<QPushButton>(&dlg, "ButtonOK")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QTEST(F->Rows("SELECT ACTIVITY, QUANTITY, PRICE, COST, PROCEEDS, REALISED_GAIN FROM TRANSACTIONS WHERE DATE_ = '2024-06-01'")
+                  .value(0), "row");
+        QTEST(F->Rows("SELECT CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS WHERE DATE_ = '2024-01-01'").value(0), "lot");
+        QTEST(F->Rows("SELECT DESCRIPTION, RECEIPT, BALANCE FROM CASH").value(0), "cash");
+        QTEST(F->Rows("SELECT CASH FROM PORTFOLIOS").value(0), "portfolioCash");
+    }
+
+    void transactionSplitSave()
+    {
+        TScriptedMessages messages;
+        TFormEnterTransaction dlg;
+        dlg.show();
+        Child<QTabWidget>(&dlg, "PageControlTransType")->setCurrentIndex(1);
+        Child<QSpinBox>(&dlg, "SpinEditSplit")->setValue(3);
+        Child<QSpinBox>(&dlg, "SpinEditSplitFor")->setValue(2);
+        QCOMPARE(Text(&dlg, "StaticTextHoldingAfterSplit"), QStringLiteral("300"));
+        Child<QDateEdit>(&dlg, "DateTimePickerSplit")->setDate(QDate(2024, 6, 1));
+        Child<QLineEdit>(&dlg, "EditSaleOfFraction")->setText("1.5");
+        Child<QPushButton>(&dlg, "ButtonOK")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(F->Rows("SELECT ACTIVITY, QUANTITY, CURRENT_HOLDING, HOLDING_COST, PROCEEDS, REALISED_GAIN FROM TRANSACTIONS ORDER BY ID"),
+                 (QStringList{ "Buy|300|300|400|null|null", "Split 3:2|0|0|0|1.5|1.5" }));
+        QCOMPARE(F->Rows("SELECT QUANTITY, PURCHASES FROM POSITIONS"), QStringList{ "300|400" });
+        QCOMPARE(F->Rows("SELECT COUNT(*) FROM CASH"), QStringList{ "0" });
+    }
+
     void transactionSaveRefusesLongSymbol()
     {
         TScriptedMessages messages;
@@ -211,6 +308,30 @@ private slots:
         QVERIFY(messages.Shown.isEmpty());
     }
 
+    // A reinvested dividend is a lot of the position and moves no cash.
+    void cashEntryReinvestedDividend()
+    {
+        TScriptedMessages messages;
+        TFormEnterCash *dlg = FormEnterCash();
+        dlg->ShowPage(0);
+        auto *reinvested = Child<QCheckBox>(dlg, "CheckBoxReinvested");
+        if (!reinvested->isChecked())
+            reinvested->click();
+        Type(dlg, "EditGross", "10");
+        Child<QLineEdit>(dlg, "EditReinvestmentShares")->setText("2");
+        Child<QDateEdit>(dlg, "DateTimePicker1")->setDate(QDate(2024, 6, 1));
+        Child<QPushButton>(dlg, "ButtonSaveDividend")->click();
+        reinvested->click();
+        Child<QPushButton>(dlg, "ButtonCancel")->click();
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(F->Rows("SELECT ACTIVITY, QUANTITY, PRICE, COST, CURRENT_HOLDING, HOLDING_COST FROM TRANSACTIONS WHERE DATE_ = '2024-06-01'"),
+                 QStringList{ "Dividend Reinve|2|5|10|2|10" });
+        QCOMPARE(F->Rows("SELECT NETCASH FROM DIVIDENDS"), QStringList{ "10" });
+        QCOMPARE(F->Rows("SELECT QUANTITY, PURCHASES FROM POSITIONS"), QStringList{ "202|410" });
+        QCOMPARE(F->Rows("SELECT COUNT(*) FROM CASH"), QStringList{ "0" });
+        QCOMPARE(F->Rows("SELECT CASH FROM PORTFOLIOS"), QStringList{ "1000" });
+    }
+
     void adjustCash()
     {
         TFormAdjustCash dlg;
@@ -243,6 +364,22 @@ private slots:
         Child<QPushButton>(&dlg, "ButtonDelete")->click();
         QCOMPARE(dlg.result(), int(mrOk));
         QCOMPARE(F->Rows("SELECT DESCRIPTION, RECEIPT, BALANCE FROM CASH ORDER BY DATE_"), (QStringList{ "Opening Balance|70|70", "c|50|120" }));
+    }
+
+    // Without "Delete all cash before" only the selected row goes; the others keep their rows.
+    void deleteCashSingleRow()
+    {
+        F->AddCash(QDate(2024, 3, 1), "a", 100, 0);
+        F->AddCash(QDate(2024, 3, 10), "b", 0, 30);
+        F->AddCash(QDate(2024, 3, 20), "c", 50, 0);
+        RecalculateCashBalances(*M);
+        QVERIFY(M->FDTableCASH->Locate("DESCRIPTION", "b"));
+        TFormDeleteCash dlg;
+        dlg.show();
+        QCOMPARE(Text(&dlg, "DBTextDescription"), QStringLiteral("b"));
+        Child<QPushButton>(&dlg, "ButtonDelete")->click();
+        QCOMPARE(dlg.result(), int(mrOk));
+        QCOMPARE(F->Rows("SELECT DESCRIPTION, RECEIPT, PAYMENT FROM CASH ORDER BY DATE_"), (QStringList{ "a|100|null", "c|50|null" }));
     }
 
     void positionProperties()

@@ -3,6 +3,7 @@
 #include "MainWindowSetUp.h"
 #include "TestDatabase.h"
 #include "marketdata/QuoteGrabberBase.h"
+#include "store/DataImport.h"
 #include "store/Settings.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
@@ -22,7 +23,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QScopeGuard>
+#include <QShortcutEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The main window against a real database: start-up, totals, footer, tabs and close.
@@ -188,6 +192,64 @@ private slots:
         QVERIFY(form->close());               // closing is never refused
         QCOMPARE(messages.Shown.size(), 2);   // saving settings fails in a plain message
         QVERIFY(!QFile::exists(FDb->DatabasePath()));
+    }
+
+    // Ctrl+Q while start-up waits for the rate service (which never answers): the close is held
+    // and the request given up, the start-up ends, then the window closes as usual. Commands and
+    // clicks that would re-enter the start-up are refused meanwhile.
+    void closeDuringStartUpIsHeldThenHonoured()
+    {
+        TScriptedMessages messages;
+        AddPortfolios();
+        Setting("FormMain", "Maximized", "No");
+        FRates->SetReply("/latest?base=GBP", TFakeReply::Hang());
+        FDb->Module().FDConnection1->Close();
+        auto form = NewMainWindow(FDb->Module());
+        QSignalSpy recalculations(form->ActionRecalculateTotals, &QAction::triggered);
+        QSignalSpy addPortfolio(form->ActionAddPortfolio, &QAction::triggered);
+        bool visibleAfterCtrlQ = false;
+        FRates->OnRequest = [&](const TFakeRequest &) {
+            if (FRates->RequestCount() > 1)
+                return;
+            QShortcutEvent recalculate(form->ActionRecalculateTotals->shortcut(), 0);
+            QCoreApplication::sendEvent(form->ActionRecalculateTotals, &recalculate);
+            QTest::mouseClick(form->ToolBarMain->widgetForAction(form->ActionAddPortfolio), Qt::LeftButton);
+            QShortcutEvent ctrlQ(form->FileExit1->shortcut(), 0);
+            QCoreApplication::sendEvent(form->FileExit1, &ctrlQ);
+            visibleAfterCtrlQ = form->isVisible();
+        };
+        form->show();
+        QCOMPARE(FRates->RequestCount(), 1);   // given up, and not asked again
+        QVERIFY(visibleAfterCtrlQ);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(recalculations.count(), 0);
+        QCOMPARE(addPortfolio.count(), 0);
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(StoredSetting("FormMain", "Maximized"), QStringLiteral("No"));
+        QCOMPARE(StoredSetting("FormMain", "Width"), QString::number(form->geometry().width()));
+    }
+
+    // A failed start-up step (here a damaged export file) leaves the program able to close
+    // normally, with its window state saved.
+    void failedStartUpStepStillClosesNormally()
+    {
+        TScriptedMessages messages;
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        QDir().mkpath(QFileInfo(ImportFilePath()).path());
+        QFile damaged(ImportFilePath());
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\xFF\xFE\x41", 3);   // an odd byte count
+        damaged.close();
+        Setting("FormMain", "Maximized", "No");
+        auto form = Show();
+        QCOMPARE(messages.Shown.size(), 1);   // the import's error
+        form->setGeometry(20, 30, 640, 480);
+        QVERIFY(form->close());
+        QVERIFY2(messages.Shown.size() == 1, qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(StoredSetting("FormMain", "Width"), QStringLiteral("640"));
+        QVERIFY(QFile::exists(ImportFilePath()));
     }
 
     void menusFollowTheTab_data()

@@ -10,12 +10,15 @@
 #include "ui/main/MainFormOptions.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/base/RadioGroup.h"
+#include "ui/accounting/AddTransactionDlg.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QDateEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -145,6 +148,49 @@ private slots:
         form->ActionDeletePortfolio->trigger();
         QCOMPARE(messages.Shown, QStringList{ "Confirm that you want to delete Portfolio: ISA" });
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM PORTFOLIOS").toInt(), 0);
+    }
+
+    // The method chosen in the options reaches the sale that Add Transaction saves: last bought,
+    // first sold takes the newer, dearer lot.
+    void addTransactionSellsByTheMethodChosenInOptions()
+    {
+        TScriptedMessages messages;
+        Setting("Settings", "LocalCurrencyCode", "GBP");
+        FDb->Exec("INSERT INTO PORTFOLIOS (ID, PORTFOLIO_NAME, CURRENCY_CODE, CASH) VALUES (1, 'ISA', 'GBP', 0)");
+        FDb->Exec("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_, STOCK_NAME, QUANTITY, CURRENCY_CODE, PURCHASES) "
+                  "VALUES (1, 'SYM', 'Name', 200, 'GBP', 500)");
+        for (const char *lot : { "'2024-03-01', 100, 200, 100, 200", "'2024-04-01', 100, 300, 100, 300" })
+            FDb->Exec(QStringLiteral("INSERT INTO TRANSACTIONS (ID, PORTFOLIO_ID, SYMBOL_, ACTIVITY, DATE_, QUANTITY, COST, "
+                                     "CURRENT_HOLDING, HOLDING_COST) VALUES (GEN_ID(TRANSACTIONS_GEN, 1), 1, 'SYM', 'Buy', %1)").arg(QLatin1String(lot)));
+        FOnModal = [](QWidget *AModal) {
+            if (auto *options = qobject_cast<TFormOptions *>(AModal)) {
+                options->RadioGroupCGCalc->findChildren<QRadioButton *>().at(1)->click();
+                options->ButtonApply->click();
+            } else if (auto *entry = qobject_cast<TFormEnterTransaction *>(AModal)) {
+                auto type = [entry](const char *AName, const QString &AText) {
+                    auto *edit = entry->findChild<QLineEdit *>(AName);
+                    edit->setText(AText);
+                    emit edit->editingFinished();
+                };
+                entry->ComboBoxTransaction->setCurrentIndex(1);
+                emit entry->ComboBoxTransaction->activated(1);
+                entry->DateTimePicker1->setDate(QDate(2024, 5, 10));
+                type("EditQuantity", "150");
+                type("EditPrice", "3");
+                entry->ButtonOK->click();
+            } else {
+                static_cast<QDialog *>(AModal)->reject();
+            }
+        };
+        auto form = Show();
+        form->ActionPreferences->trigger();
+        QCOMPARE(form->Preferences().CapitalGainMethod, 1);
+        form->ActionAddTransaction->trigger();
+        QCOMPARE(FShown, QStringList({ "FormOptions", "FormEnterTransaction" }));
+        QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
+        QCOMPARE(FDb->Scalar("SELECT COST || '|' || REALISED_GAIN FROM TRANSACTIONS WHERE ACTIVITY = 'Sell'").toString(),
+                 QStringLiteral("-400.0000|50.0000"));
+        QCOMPARE(FDb->Scalar("SELECT CURRENT_HOLDING FROM TRANSACTIONS WHERE DATE_ = '2024-03-01'").toDouble(), 50.0);
     }
 
     void detailedCashViewToggles()

@@ -159,6 +159,7 @@ void TFormEnterTransaction::showEvent(QShowEvent *AEvent)
 void TFormEnterTransaction::FormShow()
 {
     FQuote = nullptr;
+    FResolvedSymbol.reset();
     ButtonOK->setEnabled(false);
     PageControlTransType->blockSignals(true);
     PageControlTransType->setCurrentIndex(0);
@@ -184,29 +185,53 @@ void TFormEnterTransaction::FormShow()
 
 void TFormEnterTransaction::ComboBoxPortfolioSelect()
 {
-    if (DataModulePortfolo->Portfolios().Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText()))
-        FPortfolioCurrencyCode = CurrentText(DataModulePortfolo->Portfolios(), "CURRENCY_CODE");
+    TTableCursor &portfolios = DataModulePortfolo->Portfolios();
+    if (!portfolios.Locate(ColumnNames::PORTFOLIO_NAME, ComboBoxPortfolio->currentText()))
+        return;
+    FPortfolioCurrencyCode = CurrentText(portfolios, "CURRENCY_CODE");
+    // The symbol may be held in this portfolio, or not: it is looked up again here.
+    FResolvedSymbol.reset();
+    EditSymbolExit();
 }
 
 void TFormEnterTransaction::EditSymbolExit()
 {
     const QString symbol = EditSymbol->text().toUpper();
     EditSymbol->setText(symbol);
-    if (!DataModulePortfolo->Positions().Active() || !DataModulePortfolo->Positions().Locate(ColumnNames::SYMBOL_, symbol))
+    TTableCursor &positions = DataModulePortfolo->Positions();
+    if (positions.Active() && positions.Locate(ColumnNames::SYMBOL_, symbol)) {
+        FResolvedSymbol = symbol;
+        if (QuoteGrabber) {
+            FQuote = QuoteGrabber->ReadQuoteFromDataSet(FPortfolioCurrencyCode);
+            EditName->setText(FQuote->SecurityName);
+            SetStockCurrency(FQuote->CurrencyCode);
+        } else {
+            EditName->setText(CurrentText(positions, "STOCK_NAME"));
+            SetStockCurrency(CurrentText(positions, "CURRENCY_CODE"));
+        }
         return;
-    if (QuoteGrabber) {
-        FQuote = QuoteGrabber->ReadQuoteFromDataSet(FPortfolioCurrencyCode);
-        EditName->setText(FQuote->SecurityName);
-        SetStockCurrency(FQuote->CurrencyCode);
-    } else {
-        EditName->setText(CurrentText(DataModulePortfolo->Positions(), "STOCK_NAME"));
-        SetStockCurrency(CurrentText(DataModulePortfolo->Positions(), "CURRENCY_CODE"));
     }
+    // Leaving the field without changing the symbol keeps what the user typed since.
+    if (FResolvedSymbol == symbol)
+        return;
+    FResolvedSymbol = symbol;
+    // A symbol this portfolio does not hold owes nothing to the position the dialog opened on: it
+    // starts from the book's quote of the same symbol (held in another portfolio), or from none,
+    // trading in the portfolio's currency until a search says otherwise.
+    FQuote = QuoteGrabber && !symbol.isEmpty() ? QuoteGrabber->QuoteFind(symbol) : nullptr;
+    EditName->setText(FQuote ? FQuote->SecurityName : QString());
+    SetStockCurrency(FQuote && !FQuote->CurrencyCode.isEmpty() ? FQuote->CurrencyCode : FPortfolioCurrencyCode);
+    RecalculateAmount();
 }
 
 void TFormEnterTransaction::ButtonSearchClick()
 {
     // Symbol search is wired when the search dialog exists; until then the button stays disabled.
+}
+
+QString TFormEnterTransaction::NewPositionCurrency() const
+{
+    return FStockCurrencyCode.isEmpty() ? FPortfolioCurrencyCode : FStockCurrencyCode;
 }
 
 void TFormEnterTransaction::SetStockCurrency(const QString &ACode)
@@ -241,14 +266,19 @@ void TFormEnterTransaction::ComboBoxTransactionSelect()
 
 void TFormEnterTransaction::EditPriceExit(QLineEdit *ALeft)
 {
+    RecalculateAmount();
+    if (ALeft == EditPrice && EditCommission->isVisible())
+        EditCommission->setFocus();
+}
+
+void TFormEnterTransaction::RecalculateAmount()
+{
     double price = 0, quantity = 0;
     QString amount = QStringLiteral("0");
     if (TryStrToFloat(EditPrice->text(), price) && TryStrToFloat(EditQuantity->text(), quantity))
         amount = MoneyText(ToPortfolioCurrency(FPortfolioCurrencyCode, FStockCurrencyCode, TMoney::FromDouble(price * quantity)));
     EditAmount->setText(amount);
     UpdateTransactionTotal();
-    if (ALeft == EditPrice && EditCommission->isVisible())
-        EditCommission->setFocus();
 }
 
 void TFormEnterTransaction::EditAmountExit()
@@ -358,11 +388,15 @@ void TFormEnterTransaction::Save()
     if (!held && QuoteGrabber) {
         if (!FQuote)
             FQuote = QuoteGrabber->QuoteAdd(entry.Symbol, itEquity, FPortfolioCurrencyCode);
+        // The position trades in the currency its amount was worked out in.
+        if (FQuote->CurrencyCode.isEmpty())
+            FQuote->CurrencyCode = NewPositionCurrency();
         values.Last = FQuote->Price;
         values.Sector = FQuote->Sector;
         values.Notes = FQuote->Notes;
-        values.CurrencyCode = FQuote->CurrencyCode;
     }
+    if (!held)
+        values.CurrencyCode = NewPositionCurrency();
     try {
         PostTransaction(entry, values);
     } catch (const EPositionNotStored &e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -76,6 +77,8 @@ protected:
 
 private:
     void SetStockCurrency(const QString &ACode);
+    QString NewPositionCurrency() const;
+    void RecalculateAmount();
     void UpdateTransactionTotal();
     void ShowSplitTexts();
     void Save();
@@ -83,4 +86,6 @@ private:
     TStockQuote *FQuote = nullptr;
     QString FPortfolioCurrencyCode;
     QString FStockCurrencyCode;
+    // The symbol the fields were last filled for; none before the first look-up.
+    std::optional<QString> FResolvedSymbol;
 };

@@ -92,7 +92,7 @@ void TFormPositionProperties::FormShow()
     const int stored = DataModulePortfolo->Positions().Active() && !DataModulePortfolo->Positions().IsEmpty()
         ? DataModulePortfolo->Positions().FieldByName(ColumnNames::INVESTMENT_TYPE).AsInteger()
         : InvestmentTypeUnknown;
-    CheckBoxUpdatePrices->setChecked(stored != InvestmentTypeManual);
+    CheckBoxUpdatePrices->setChecked(PriceUpdatesOn(stored));
     FPositionInvestmentType = RememberedInvestmentType(stored);
     FLoading = false;
 }

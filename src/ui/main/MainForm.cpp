@@ -10,6 +10,7 @@
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/CurrencyConverter.h"
 #include "marketdata/QuoteBooks.h"
 #include "marketdata/QuoteGrabber.h"
@@ -20,8 +21,9 @@
 #include "store/Settings.h"
 #include "store/StartUp.h"
 #include "ui/accounting/CashFrame.h"
-#include "ui/charts/ChartsFrame.h"
+#include "ui/base/BusyInputGuard.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/charts/ChartsFrame.h"
 #include "ui/help/HelpDlg.h"
 #include "ui/help/UpdateCheckCommands.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
@@ -38,6 +40,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -70,6 +73,8 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     WatchListGrabber = CreateQuoteBook(QStringLiteral("WatchListGrabber"), QStringLiteral("Watch List Prices update"),
                                        FDataModule.FDTableWATCHLIST, this);
     FormUpdatePricesProgressDlg = new TFormUpdatePricesProgressDlg(this);
+    // Its Stop button works while the run it shows waits for replies.
+    TBusyInputGuard::SetUsableWhileBusy(FormUpdatePricesProgressDlg);
     QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     // The portfolio book converts into the current portfolio's currency.
@@ -101,11 +106,28 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
         });
     });
     PageControl1Change(TMainPage::Positions);
+
+    // Keys and clicks that would re-enter work waiting in a nested event loop are refused; closing
+    // stays possible and is held until the work has ended (closeEvent).
+    new TBusyInputGuard(this);
+    FileExit1->setProperty("usableWhileBusy", true);
+    FCloseRetry.setInterval(100);
+    const auto closeIfPending = [this] {
+        if (FClosePending)
+            close();
+    };
+    connect(&FCloseRetry, &QTimer::timeout, this, closeIfPending);
+    connect(&WorkState(), &TWorkState::Idle, this, [this, closeIfPending] {
+        if (FClosePending)
+            QTimer::singleShot(0, this, closeIfPending);
+    });
 }
 
 TFormKivoPorfolioMain::~TFormKivoPorfolioMain()
 {
     qDeleteAll(FModels);
+    // A stop asked for by a close that never came to pass (the window goes without it) ends here.
+    WorkState().Reset();
 }
 
 void TFormKivoPorfolioMain::BindCommands()
@@ -181,14 +203,20 @@ void TFormKivoPorfolioMain::showEvent(QShowEvent *AEvent)
 
 void TFormKivoPorfolioMain::FormShow()
 {
-    BackupDatabase();
-    BindDataSources();
-    OpenDatabase();
-    RestoreState();
-    LoadQuoteBooks();
-    UpdateTotalsOrReportRates();
+    // A close asked for meanwhile ends the start-up between its steps.
+    const auto step = [](const std::function<void()> &AStep) {
+        if (WorkState().StopRequested())
+            throw EAbort();
+        AStep();
+    };
+    step([] { BackupDatabase(); });
+    step([this] { BindDataSources(); });
+    step([this] { OpenDatabase(); });
+    step([this] { RestoreState(); });
+    step([this] { LoadQuoteBooks(); });
+    step([this] { UpdateTotalsOrReportRates(); });
     // Last, so that its question never lands on the start-up dialogs.
-    StartUpdateCheckInBackground();
+    step([this] { StartUpdateCheckInBackground(); });
 }
 
 void TFormKivoPorfolioMain::StartUpdateCheckInBackground()
@@ -305,13 +333,33 @@ void TFormKivoPorfolioMain::ShowOptionsOnCurrencyPage()
 
 void TFormKivoPorfolioMain::closeEvent(QCloseEvent *AEvent)
 {
+    // Work waiting in a nested event loop (start-up fetching rates, a command, a dialog) is asked to
+    // stop and the close follows once it has ended: closing under it would leave it running on a
+    // window that is gone.
+    if (WorkState().Busy() || QApplication::activeModalWidget()) {
+        AEvent->ignore();
+        if (!FClosePending) {
+            FClosePending = true;
+            statusBar()->showMessage(QStringLiteral("Closing..."));
+            WorkState().RequestStop();
+            FCloseRetry.start();
+        }
+        // Open dialogs and questions are answered with Cancel; later ones as they appear.
+        RejectModalWindows();
+        return;
+    }
+    FCloseRetry.stop();
+    FClosePending = false;
     FormCloseQuery();
+    WorkState().Reset();
     AEvent->accept();
 }
 
 bool TFormKivoPorfolioMain::FormCloseQuery()
 {
     try {
+        // A start-up step that failed may have left the settings closed.
+        OpenSettings();
         WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
     } catch (const Exception &e) {
         Messages().ShowMessage(e.Message());

@@ -6,6 +6,7 @@
 #include "options/Preferences.h"
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;
@@ -193,6 +194,9 @@ private:
     TMainPage FCurrentPage = TMainPage::Positions;
     bool FShown = false;
     bool FLoadingNotes = false;
+    // A close asked for while work was on the stack, honoured when it has ended.
+    bool FClosePending = false;
+    QTimer FCloseRetry;
 };
 
 // The main window by what it is; the class keeps its specified name.

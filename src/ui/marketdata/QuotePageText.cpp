@@ -1,4 +1,5 @@
 #include "QuotePageText.h"
+#include "base/WorkInProgress.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include <QEventLoop>
 #include <QPointer>
@@ -28,8 +29,11 @@ void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
                                         guard->quit();
                                     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!answered)
+    QObject::connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, &QEventLoop::quit);
+    if (!answered && !WorkState().StopRequested()) {
+        const TWaitScope waiting;
         loop.exec();
+    }
     if (!answered || body.isNull() || !body.canConvert<QString>())
         return;
     TQuoteGrabberBase::SplitQuotePageText(body.toString(), AHead, ATail);
