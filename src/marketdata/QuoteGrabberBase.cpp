@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <QScopeGuard>
@@ -293,6 +294,83 @@ QString TQuoteGrabberBase::WebSearchURL(const QString &ASearchValue) const
     if (ASearchValue.isEmpty())
         return ServiceAddress(SettingNames::QuotePageBase) + QStringLiteral("/");
     return QuotePagePrefix() + ASearchValue;
+}
+
+TStockQuote *TQuoteGrabberBase::SearchStockQuote(const QString &ATIDM, bool CreateNewIfNotFound,
+                                                 const QString &APortfolioCurrencyCode)
+{
+    if (!FSearchTIDNDlg)
+        return nullptr;
+    // The quote site may have been changed in the settings since the dialog was handed in.
+    const QString prefix = QuotePagePrefix();
+    FSearchTIDNDlg->SetValidURL(prefix);
+    if (!FSearchTIDNDlg->Execute(prefix + ServiceSymbol(ATIDM)))
+        return nullptr;
+    const QString body = FSearchTIDNDlg->PageBody();
+    QString head, tail, name, symbol;
+    TInvestmentType kind = itUnknown;
+    if (HasQuoteData(body)) {
+        SplitQuotePageText(body, head, tail);
+        ReadQuoteIdentity(tail, name, symbol, kind);
+    }
+    // Without the page's own data a quote would get an empty symbol: the address names it instead.
+    if (symbol.isEmpty())
+        return SearchByAddress(FSearchTIDNDlg->PageAddress(), CreateNewIfNotFound, APortfolioCurrencyCode);
+
+    TStockQuote *quote = QuoteFind(symbol);
+    if (!quote && CreateNewIfNotFound) {
+        FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
+        quote = FQuotes.back().get();
+        quote->InvestmentType = kind;
+        quote->YahooSymbol = symbol;
+        quote->PortfolioSymbol = symbol;
+        quote->SecurityName = name;
+    }
+    if (quote)
+        ReadQuoteSummary(quote, tail, head);
+    return quote;
+}
+
+TStockQuote *TQuoteGrabberBase::SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound,
+                                                const QString &APortfolioCurrencyCode)
+{
+    const QString symbol = QuoteSymbolOfAddress(AAddress);
+    if (symbol.isEmpty()) {
+        emit StatusText(QStringLiteral("No quote found on the page ") + AAddress);
+        return nullptr;
+    }
+    if (TStockQuote *found = QuoteFind(symbol)) {
+        UpdatePrice(found);
+        if (!found->UpdateSuccess)
+            emit StatusText(QStringLiteral("No figures could be fetched for ") + symbol);
+        return found;
+    }
+    if (!CreateNewIfNotFound)
+        return nullptr;
+    auto quote = std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode);
+    quote->PortfolioSymbol = symbol;
+    quote->YahooSymbol = symbol;
+    UpdatePrice(quote.get());
+    if (!quote->UpdateSuccess) {
+        emit StatusText(QStringLiteral("No quote found for ") + symbol);
+        return nullptr;
+    }
+    FQuotes.push_back(std::move(quote));
+    return FQuotes.back().get();
+}
+
+QString TQuoteGrabberBase::QuoteSymbolOfAddress(const QString &AAddress)
+{
+    const QString path = QUrl::fromUserInput(AAddress.trimmed()).path();
+    const QString marker = QStringLiteral("/quote/");
+    const int at = path.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString symbol = path.mid(at + marker.size());
+    const int slash = symbol.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        symbol.truncate(slash);
+    return symbol.trimmed().toUpper();
 }
 
 void TQuoteGrabberBase::AssignTo(TQuoteGrabberBase *ADest) const

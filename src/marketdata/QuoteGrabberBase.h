@@ -74,6 +74,12 @@ public:
     virtual ~TQuoteSearch() = default;
     // The address prefix by which the dialog recognises a quote page.
     virtual void SetValidURL(const QString &AURL) = 0;
+    // Shows the dialog modally on AURL; true when the user accepted a page with OK.
+    virtual bool Execute(const QString &AURL) = 0;
+    // The accepted page, its loading stopped: the body's HTML (empty without a document).
+    virtual QString PageBody() = 0;
+    // The address of the accepted page.
+    virtual QString PageAddress() const = 0;
 };
 
 // One security of a quote book: its identity and latest market figures. Figures of 0 mean "no value".
@@ -181,6 +187,14 @@ public:
     // Quote page of ASearchValue, or the quote site's home page when it is empty.
     virtual QString WebSearchURL(const QString &ASearchValue) const;
 
+    // Opens the quote page of ATIDM in the search dialog; after OK, the quote the page names (found
+    // in the book, or made and appended when CreateNewIfNotFound) with the page's figures. A page
+    // without quote data gives the symbol of its address, filled through UpdatePrice. Null when
+    // cancelled or nothing was found (StatusText says why).
+    TStockQuote *SearchStockQuote(const QString &ATIDM, bool CreateNewIfNotFound, const QString &APortfolioCurrencyCode);
+    // The symbol in a quote-page address (the path segment after "/quote/"), upper-cased; empty when none.
+    static QString QuoteSymbolOfAddress(const QString &AAddress);
+
     // Replaces ADest's quotes by copies of this book's.
     void AssignTo(TQuoteGrabberBase *ADest) const;
 
@@ -217,6 +231,10 @@ public:
                                 const QString &ACloseMarker);
     static void ReadQuoteIdentity(const QString &ATail, QString &AName, QString &ASymbol, TInvestmentType &AType);
     static void ReadQuoteSummary(TStockQuote *AQuote, const QString &ATail, const QString &AHead);
+    // A key's JSON string value in AText, its escapes decoded; empty when missing or not a string.
+    static QString ExtractTextValue(const QString &AText, const QString &AKey);
+    // True when the body text holds the quote data of a quote page.
+    static bool HasQuoteData(const QString &ABodyHtml);
     static double PageNumber(const QString &AValue);
     static TDateTime PageDate(const QString &AValue);
 
@@ -224,6 +242,10 @@ public:
     static QString ServiceSymbol(const QString &APortfolioSymbol);
     // Base address of the quote pages followed by "/quote/".
     static QString QuotePagePrefix();
+
+signals:
+    // A line for the status bar (a search that found nothing).
+    void StatusText(const QString &AText);
 
 protected:
     void AddLogLine(const QString &ALine) const;
@@ -235,6 +257,7 @@ private:
     void EndRequestLimits();
     // The run is to end: its progress window's Stop was confirmed, or the program is closing.
     bool RunStopped() const;
+    TStockQuote *SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound, const QString &APortfolioCurrencyCode);
 
     std::vector<std::unique_ptr<TStockQuote>> FQuotes;
     TTableCursor *FDataSet = nullptr;

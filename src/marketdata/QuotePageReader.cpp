@@ -12,7 +12,6 @@ const QString SplitMarker = QStringLiteral("\"quoteType\":{\"exchange\":");
 const QString NumberOpen = QStringLiteral("\"raw\":");
 const QString NumberClose = QStringLiteral(",\"fmt\"");
 const QString TextOpen = QStringLiteral(":\"");
-const QString TextClose = QStringLiteral("\"");
 
 QString NumberValue(const QString &AText, const QString &AKey)
 {
@@ -21,7 +20,7 @@ QString NumberValue(const QString &AText, const QString &AKey)
 
 QString TextValue(const QString &AText, const QString &AKey)
 {
-    return TQuoteGrabberBase::ExtractValue(AText, AKey, TextOpen, TextClose);
+    return TQuoteGrabberBase::ExtractTextValue(AText, AKey);
 }
 
 double Number(const QString &AText, const QString &AKey)
@@ -39,6 +38,11 @@ QString NumberChars(const QString &AValue)
     return result;
 }
 } // namespace
+
+bool TQuoteGrabberBase::HasQuoteData(const QString &ABodyHtml)
+{
+    return ABodyHtml.contains(StartMarker);
+}
 
 void TQuoteGrabberBase::SplitQuotePageText(const QString &ABodyHtml, QString &AHead, QString &ATail)
 {
@@ -79,6 +83,53 @@ QString TQuoteGrabberBase::ExtractValue(const QString &AText, const QString &AKe
     if (close < 0)
         return QString();
     return rest.left(close);
+}
+
+QString TQuoteGrabberBase::ExtractTextValue(const QString &AText, const QString &AKey)
+{
+    // Read as ExtractValue reads a text, except that the value runs to its closing quotation mark
+    // (an escaped one belongs to the text) and its escapes are decoded: a name or summary shows as
+    // the page means it, not with an escaped slash spelt out or cut at a quoted word.
+    const int key = AText.indexOf(AKey);
+    if (key < 0)
+        return QString();
+    const int afterKey = key + AKey.size();
+    if (afterKey + 2 < AText.size() && AText[afterKey + 2] == QLatin1Char('}'))
+        return QString();
+    const int open = AText.indexOf(TextOpen, afterKey);
+    if (open < 0)
+        return QString();
+    QString value;
+    for (int i = open + TextOpen.size(); i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c == QLatin1Char('"'))
+            return value;
+        if (c != QLatin1Char('\\') || i + 1 >= AText.size()) {
+            value += c;
+            continue;
+        }
+        const QChar e = AText[++i];
+        switch (e.unicode()) {
+        case 'b': value += QLatin1Char('\b'); break;
+        case 'f': value += QLatin1Char('\f'); break;
+        case 'n': value += QLatin1Char('\n'); break;
+        case 'r': value += QLatin1Char('\r'); break;
+        case 't': value += QLatin1Char('\t'); break;
+        case 'u': {
+            bool ok = false;
+            const ushort code = AText.mid(i + 1, 4).toUShort(&ok, 16);
+            if (ok && i + 4 < AText.size()) {
+                value += QChar(code);
+                i += 4;
+            } else {
+                value += e;
+            }
+            break;
+        }
+        default: value += e; break;   // \" \\ \/ and anything unknown stand for themselves
+        }
+    }
+    return QString();   // no closing quotation mark
 }
 
 double TQuoteGrabberBase::PageNumber(const QString &AValue)

@@ -89,6 +89,7 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
     WriteSettingInt(Settings, StalePriceDays, AChoice.StalePriceDays);
     p.StalePriceDays = AChoice.StalePriceDays;
+    WriteSettingBool(Settings, SettingNames::TargetAlerts, AChoice.TargetAlerts);
 
     if (AChoice.NewsLinksChanged)
         WriteSettingSection(NewsLinks, StripNewsLinkSchemes(AChoice.NewsLinks));

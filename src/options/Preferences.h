@@ -47,6 +47,7 @@ struct TOptionsChoice
     bool NewsLinksChanged = false;
     QStringList NewsLinks;   // name=address lines
     int StalePriceDays = TPreferences::DefaultStalePriceDays;
+    bool TargetAlerts = true;   // the notice of price targets reached
 };
 
 // Stores and applies the options in order; the in-memory choices follow each step. A failure of

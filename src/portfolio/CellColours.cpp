@@ -57,6 +57,17 @@ TCellColours CellColours(const TCellInput &ACell)
             else if (g < last / 20)
                 c.Background = TCellBackground::Aquamarine;
         }
+    } else if (field == QLatin1String("LOW_TARGET")) {
+        // A watch item's low target, mirrored: green once the price is below it, aquamarine within
+        // 5 % above it. Without a price there is nothing to compare.
+        const double last = ACell.Last.isNull() ? 0.0 : ACell.Last.toDouble();
+        if (!IsEmptyValue(ACell.Value, text) && last > 0) {
+            const double g = last - ACell.Value.toDouble();
+            if (g < 0)
+                c.Background = TCellBackground::PaleGreen;
+            else if (g < last / 20)
+                c.Background = TCellBackground::Aquamarine;
+        }
     } else {
         double number = 0;
         c.Text = !text.isEmpty() && TryStrToFloat(text, number) && number < 0 ? TCellTextColour::Red

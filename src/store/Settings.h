@@ -35,6 +35,8 @@ inline const QString DetailedCashView = QStringLiteral("DetailedCashView");
 inline const QString LocalCurrencyCode = QStringLiteral("LocalCurrencyCode");
 inline const QString AfterPageLoadInterval = QStringLiteral("AfterPageLoadInterval");
 inline const QString StalePriceDays = QStringLiteral("StalePriceDays");
+// "Yes" (the default): a notice lists the price targets an update reached.
+inline const QString TargetAlerts = QStringLiteral("TargetAlerts");
 
 inline const QString Data = QStringLiteral("Data");
 inline const QString POSITIONSIndexFields = QStringLiteral("POSITIONSIndexFields");

@@ -60,6 +60,12 @@ private slots:
         AddRow("10% below target", "HIGH_TARGET", "10.00", 10.0, B::White, T::GridDefault, 9.0);
         AddRow("target empty", "HIGH_TARGET", "", QVariant(), B::White, T::GridDefault, 20.0);
         AddRow("last empty", "HIGH_TARGET", "10.00", 10.0, B::White, T::GridDefault, QVariant());
+        // A watch item's low target, mirrored; never green without a price.
+        AddRow("below low target", "LOW_TARGET", "10.00", 10.0, B::PaleGreen, T::GridDefault, 9.5);
+        AddRow("within 5% above low target", "LOW_TARGET", "10.00", 10.0, B::Aquamarine, T::GridDefault, 10.4);
+        AddRow("10% above low target", "LOW_TARGET", "10.00", 10.0, B::White, T::GridDefault, 11.0);
+        AddRow("low target, last empty", "LOW_TARGET", "10.00", 10.0, B::White, T::GridDefault, QVariant());
+        AddRow("low target empty", "LOW_TARGET", "", QVariant(), B::White, T::GridDefault, 5.0);
 
         // Flags: the stored six characters, trimmed, compared case-sensitively.
         AddRow("flag add", "FLAG", "Add   ", "Add   ", B::Gold);

@@ -251,20 +251,7 @@ private slots:
         TCurrencyConverter converter;
         InstallCurrencyConversions(&converter);
         const auto uninstall = qScopeGuard([] { SetCurrencyConversions({}); });
-        WriteExport(Rec({ "SE", "USER_ID", "COMPONENT", "SECTION", "ITEM", "SETTING" })
-                    + Rec({ "SE", "Default", "Default", "Services", "RatesHost", UnusedLocalAddress() })
-                    + Rec({ "EX", "YAHOO", "TRADINGVIEW" })
-                    + Rec({ "PF", "ID", "PORTFOLIO_NAME", "DEFAULT_EXCHANGE", "CURRENCY_CODE", "CASH" })
-                    + Rec({ "CA", "ID", "PORTFOLIO_ID", "DATE_", "DESCRIPTION", "RECEIPT", "PAYMENT", "BALANCE" })
-                    + Rec({ "PO", "SYMBOL_", "STOCK_NAME", "CURRENCY_CODE", "QUANTITY", "LAST_", "MARKET_VALUE", "GAIN", "PURCHASES" })
-                    + Rec({ "TR", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "ACTIVITY", "QUANTITY", "PRICE", "COST" })
-                    + Rec({ "DV", "ID", "PORTFOLIO_ID", "SYMBOL_", "DATE_", "DESCRIPTION", "NETCASH" })
-                    + Rec({ "PF", "1", "Home", "L", "GBP", "0" })
-                    + Rec({ "PO", "AAPL", "Apple", "USD", "10", "150", "1200", "200", "1000" })
-                    + Rec({ "TR", "1", "", "", "03/02/2020", "Buy", "10", "100", "1000" })
-                    + Rec({ "PO", "MSFT", "Microsoft", "USD", "5", "400", "1600", "100", "1500" })
-                    + Rec({ "PO", "VOD", "Vodafone", "GBP", "100", "0.7", "70", "-30", "100" })
-                    + Rec({ "WL", "SYMBOL_" }) + Rec({ "UR", "SYMBOL_" }));
+        WriteExport(ExportFixture("unreachable-rates").replace(QStringLiteral("RATES_HOST"), UnusedLocalAddress()));
         DataImport();
         QCOMPARE(FMessages->Shown, QStringList{ "Import complete!" });
         const QList<std::tuple<QString, double, double>> figures{ { "AAPL", 1200, 200 }, { "MSFT", 1600, 100 }, { "VOD", 70, -30 } };

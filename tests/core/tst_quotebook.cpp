@@ -26,6 +26,9 @@ class TRecordingSearch : public TQuoteSearch
 public:
     QString ValidURL;
     void SetValidURL(const QString &AURL) override { ValidURL = AURL; }
+    bool Execute(const QString &) override { return false; }
+    QString PageBody() override { return QString(); }
+    QString PageAddress() const override { return QString(); }
 };
 } // namespace
 

@@ -55,6 +55,26 @@ private slots:
         QTEST(value, "value");
     }
 
+    // The page reader's texts: up to the closing quotation mark, JSON escapes decoded.
+    void textValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "\"s\":\"Energy\",\"x\":\"y\"" << "Energy";
+        QTest::newRow("escaped slash and quotes") << "\"s\":\"a\\u002Fb \\\"q\\\" c\"" << "a/b \"q\" c";
+        QTest::newRow("control escapes") << "\"s\":\"a\\nb\\tc\\\\d\"" << "a\nb\tc\\d";
+        QTest::newRow("surrogate pair") << "\"s\":\"\\ud83d\\ude00!\"" << QString::fromUtf8("\xF0\x9F\x98\x80!");
+        QTest::newRow("empty object") << "\"s\":{},\"t\":\"u\"" << "";
+        QTest::newRow("empty text") << EmptyTextText << "";
+        QTest::newRow("no closing mark") << "\"s\":\"abc" << "";
+        QTest::newRow("missing key") << "\"t\":\"u\"" << "";
+    }
+    void textValue()
+    {
+        QFETCH(QString, text);
+        QTEST(TQuoteGrabberBase::ExtractTextValue(text, "\"s\""), "value");
+    }
+
     void pageNumber_data()
     {
         QTest::addColumn<QString>("text");
@@ -117,7 +137,7 @@ private slots:
         QCOMPARE(q->EPS, -0.05);
         QCOMPARE(q->PBook, 0.35);
         QCOMPARE(q->Sector, QStringLiteral("Communication Services"));
-        QCOMPARE(q->Notes, QStringLiteral("Vodafone provides services\\u002Fdata in Europe. It says \\"));
+        QCOMPARE(q->Notes, QStringLiteral("Vodafone provides services/data in Europe. It says \"hello\" to all."));
         QCOMPARE(q->Change, -1.2);
         QCOMPARE(q->Price, 72.5);
         QCOMPARE(q->Volume, 45000000.0);

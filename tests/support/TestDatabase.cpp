@@ -47,6 +47,20 @@ void TTestDatabase::OpenAll()
         c->Open();
 }
 
+void TTestDatabase::EmptyTables(const QStringList &ATables)
+{
+    for (TTableCursor *c : FModule->FDConnection1->Cursors())
+        c->Close();
+    for (const QString &table : ATables)
+        Exec(QStringLiteral("DELETE FROM ") + table);
+}
+
+void TTestDatabase::InsertSetting(const QString &ASection, const QString &AItem, const QString &AValue)
+{
+    Exec(QStringLiteral("INSERT INTO SYSTEM_SETTINGS (USER_ID, COMPONENT, SECTION, ITEM, SETTING) "
+                        "VALUES ('Default', 'Default', '%1', '%2', '%3')").arg(ASection, AItem, AValue));
+}
+
 void TTestDatabase::Exec(const QString &ASql)
 {
     FModule->FDConnection1->Open();

@@ -18,6 +18,10 @@ public:
     TDataModulePortfolo &Module() { return *FModule; }
     // Opens the settings cursor and the cursors of the main window in start-up order.
     void OpenAll();
+    // Closes every cursor and deletes every row of ATables, for the next fixture in the same database.
+    void EmptyTables(const QStringList &ATables);
+    // Stores a settings row directly (before the settings cursor is opened, or it will not see it).
+    void InsertSetting(const QString &ASection, const QString &AItem, const QString &AValue);
     // Runs one statement on the module's connection (setting up fixtures).
     void Exec(const QString &ASql);
     QVariant Scalar(const QString &ASql);

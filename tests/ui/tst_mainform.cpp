@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(form->ActionUpdatePrices->statusTip(), QStringLiteral("Update Prices and Data"));
         QVERIFY(form->ActionRecalculateTotals->isEnabled());
         QVERIFY(form->ActionAddTransaction->isEnabled());
-        // Commands of parts still to come are present but disabled, also after a totals pass.
-        QVERIFY(!form->ActionPositionURLAdd->isEnabled());
+        // Every part is built now: the last ones' commands are available too, also after a totals pass.
+        QVERIFY(form->ActionPositionURLAdd->isEnabled());
         const QList<QAction *> tools = form->ToolBarMain->actions();
         QCOMPARE(tools.size(), 7);
         for (QAction *a : tools)

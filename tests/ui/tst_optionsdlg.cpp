@@ -94,6 +94,8 @@ private slots:
 
         ClickItem(dlg.RadioGroupFilter, 1);
         dlg.CheckBoxCheckUpdates->click();
+        QVERIFY(dlg.CheckBoxTargetAlerts->isChecked());   // on unless turned off
+        dlg.CheckBoxTargetAlerts->click();
         dlg.ComboBoxDefaultCurrency->setCurrentText(QStringLiteral("EUR"));
         ClickItem(dlg.RadioGroupCGCalc, 2);
         dlg.ComboBoxPositionIndex->setCurrentIndex(1);
@@ -110,7 +112,8 @@ private slots:
         QStringList expected = DefaultNewsRows();
         expected << "Data/POSITIONSIndexFields=PORTFOLIO_ID;STOCK_NAME;ID"
                  << "Settings/CheckUpdates=No" << "Settings/LocalCurrencyCode=EUR"
-                 << "Settings/RadioGroupCGCalc=2" << "Settings/StalePriceDays=14" << "Settings/ViewFilter=1";
+                 << "Settings/RadioGroupCGCalc=2" << "Settings/StalePriceDays=14" << "Settings/TargetAlerts=No"
+                 << "Settings/ViewFilter=1";
         expected.sort();
         QCOMPARE(SettingsRows(db), expected);
         QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY<>0"));
@@ -125,6 +128,7 @@ private slots:
         dlg.show();
         QCOMPARE(dlg.ComboBoxPositionIndex->currentText(), QStringLiteral("Stock Name"));
         QCOMPARE(dlg.RadioGroupFilter->ItemIndex(), 1);
+        QVERIFY(!dlg.CheckBoxTargetAlerts->isChecked());
         QVERIFY(!dlg.FNewsLinksChanged);
     }
 

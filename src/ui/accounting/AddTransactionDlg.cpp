@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -57,7 +58,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Portfolio"), ComboBoxPortfolio);
     EditSymbol = Named(new QLineEdit, "EditSymbol");
     ButtonSearch = Named(new QPushButton(QStringLiteral("Search")), "ButtonSearch");
-    ButtonSearch->setEnabled(false);   // symbol search is not available yet
+    ButtonSearch->setEnabled(false);   // until shown with a book that has a search dialog
     ButtonSearch->setAutoDefault(false);
     auto *symbolRow = new QHBoxLayout;
     symbolRow->addWidget(EditSymbol);
@@ -159,6 +160,7 @@ void TFormEnterTransaction::showEvent(QShowEvent *AEvent)
 void TFormEnterTransaction::FormShow()
 {
     FQuote = nullptr;
+    ButtonSearch->setEnabled(QuoteGrabber && QuoteGrabber->SearchTIDNDlg());
     FResolvedSymbol.reset();
     ButtonOK->setEnabled(false);
     PageControlTransType->blockSignals(true);
@@ -226,7 +228,21 @@ void TFormEnterTransaction::EditSymbolExit()
 
 void TFormEnterTransaction::ButtonSearchClick()
 {
-    // Symbol search is wired when the search dialog exists; until then the button stays disabled.
+    if (!QuoteGrabber)
+        return;
+    ButtonSearch->setEnabled(false);
+    const auto enable = qScopeGuard([this] { ButtonSearch->setEnabled(true); });
+    FQuote = QuoteGrabber->SearchStockQuote(EditSymbol->text().trimmed().toUpper(), true, FPortfolioCurrencyCode);
+    if (!FQuote)
+        return;
+    EditSymbol->setText(FQuote->PortfolioSymbol);
+    // The found quote stands until the symbol is changed again.
+    FResolvedSymbol = FQuote->PortfolioSymbol;
+    EditName->setText(FQuote->SecurityName);
+    EditPrice->setText(FloatToStr(FQuote->Price));
+    SetStockCurrency(FQuote->CurrencyCode.isEmpty() ? FPortfolioCurrencyCode : FQuote->CurrencyCode);
+    RecalculateAmount();
+    EditQuantity->setFocus();
 }
 
 QString TFormEnterTransaction::NewPositionCurrency() const

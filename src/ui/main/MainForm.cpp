@@ -2,6 +2,7 @@
 #include "AccountingCommands.h"
 #include "FileCommands.h"
 #include "HelpCommands.h"
+#include "LinkCommands.h"
 #include "NagForm.h"
 #include "PortfolioCommands.h"
 #include "PriceCommands.h"
@@ -26,10 +27,14 @@
 #include "ui/charts/ChartsFrame.h"
 #include "ui/help/HelpDlg.h"
 #include "ui/help/UpdateCheckCommands.h"
+#include "ui/marketdata/TargetNoticeDlg.h"
 #include "ui/marketdata/UpdatePricesProgressDlg.h"
+#include "ui/marketdata/WatchListFrame.h"
+#include "ui/marketdata/WebDataSearchDlg.h"
 #include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
+#include "ui/portfolio/AddURLDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QAction>
@@ -77,6 +82,12 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     TBusyInputGuard::SetUsableWhileBusy(FormUpdatePricesProgressDlg);
     QuoteGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
     WatchListGrabber->SetPricesProgressDlg(FormUpdatePricesProgressDlg);
+    FormWebDataSearch = new TFormWebDataSearch(this);
+    FormAddURL = new TFormAddURL(this);
+    FormTargetNotice = new TFormTargetNotice(this);
+    FormTargetNotice->ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber })
+        connect(book, &TQuoteGrabberBase::StatusText, this, [this](const QString &AText) { statusBar()->showMessage(AText); });
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
@@ -148,20 +159,26 @@ void TFormKivoPorfolioMain::BindCommands()
     FContext.ReloadData = [this] {
         OpenDatabase();
         LoadQuoteBooks();
+        if (FrameWatchList)
+            FrameWatchList->ReopenCursors();
         UpdateTotalsOrReportRates();
     };
     FContext.ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
+    FContext.LinkDialog = FormAddURL;
+    FContext.TargetsReached = [this](const TTargetCrossings &ACrossings) { FormTargetNotice->Report(ACrossings); };
     FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };
 
     BindFileCommands(FContext);
     BindPortfolioCommands(FContext);
     BindPriceCommands(FContext);
     BindAccountingCommands(FContext);
+    BindLinkCommands(FContext, DBGridURLs);
     BindHelpCommands(FContext);
     BindCommand(ActionDetailedCashView, this, [this] { ActionDetailedCashViewExecute(); });
 
     TCashCommands cashCommands = AccountingCashCommands(FContext);
-    cashCommands.PrintCashReport = BindReportCommands(FContext);
+    FShowReports = BindReportCommands(FContext);
+    cashCommands.PrintCashReport = FShowReports;
     FrameCash->SetCommands(cashCommands);
     BindCashMenuItems(FrameCash->ActionAddDividend, FrameCash->ActionAddReceiptPayment, FrameCash->ActionDeleteCash,
                       FrameCash->ActionRecalculateCashBalances);
@@ -315,6 +332,9 @@ void TFormKivoPorfolioMain::LoadQuoteBooks()
     LoadPositionQuotes(*QuoteGrabber, FDataModule);
     WatchListGrabber->SetAfterPageLoadInterval(QuoteGrabber->AfterPageLoadInterval());
     LoadWatchListQuotes(*WatchListGrabber, FDataModule, FLocalCurrencyCode);
+    // The dialog learns the quote site's address from the settings, which are open now.
+    QuoteGrabber->SetSearchTIDNDlg(FormWebDataSearch);
+    WatchListGrabber->SetSearchTIDNDlg(FormWebDataSearch);
 }
 
 int TFormKivoPorfolioMain::ShowNagForm()
@@ -361,6 +381,8 @@ bool TFormKivoPorfolioMain::FormCloseQuery()
         // A start-up step that failed may have left the settings closed.
         OpenSettings();
         WindowState::Save(this, QuoteGrabber->AfterPageLoadInterval(), ActionDetailedCashView->isChecked());
+        if (FrameWatchList)
+            FrameWatchList->DoCloseQuery();
     } catch (const Exception &e) {
         Messages().ShowMessage(e.Message());
     } catch (const std::exception &e) {

@@ -23,7 +23,11 @@ class TDataModulePortfolo;
 class TDBGridCellPainter;
 class TFormHelp;
 class TFormUpdatePricesProgressDlg;
+class TFormAddURL;
+class TFormTargetNotice;
+class TFormWebDataSearch;
 class TFrameCash;
+class TFrameWatchList;
 class TFrameCharts;
 class TFrameNews;
 class TPortfolioTotals;
@@ -76,6 +80,10 @@ public:
     TQuoteGrabberBase *WatchListGrabber = nullptr;
     // The progress window of both books' update runs.
     TFormUpdatePricesProgressDlg *FormUpdatePricesProgressDlg = nullptr;
+    // The symbol search of both books, the research-link dialog and the notice of targets reached.
+    TFormWebDataSearch *FormWebDataSearch = nullptr;
+    TFormAddURL *FormAddURL = nullptr;
+    TFormTargetNotice *FormTargetNotice = nullptr;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -93,6 +101,7 @@ private:
     void CreateYahooPage();
     QWidget *AddViewPage(TMainPage APage, const QString &AName, const QString &ACaption);
     void CreateCashFrame();
+    void CreateWatchListFrame();
     void CreateNewsFrame();
     void CreateChartsFrame();
     void FillMarketIndexList();
@@ -142,6 +151,8 @@ public:
     QWidget *TabSheetCharts = nullptr;
     QTableView *DBGridPortfolios = nullptr;
     TFrameCash *FrameCash = nullptr;
+    // The watch-list view, made when its tab is first shown.
+    TFrameWatchList *FrameWatchList = nullptr;
     TFrameNews *FrameNews = nullptr;   // made on the first visit of the News tab
     TFrameCharts *FrameCharts = nullptr;
     QToolBar *ToolBarMain = nullptr;
@@ -184,6 +195,8 @@ public:
 private:
     TDataModulePortfolo &FDataModule;
     TMainContext FContext;
+    // The export dialog on a page (cash view, watch list).
+    std::function<void(int)> FShowReports;
     TDBGridCellPainter *FCellPainter = nullptr;
     TFormHelp *FFormHelp = nullptr;
     QList<TCursorModel *> FModels;

@@ -91,7 +91,7 @@ void TFormKivoPorfolioMain::BindDataSources()
             { "HOLDING_COST", "Current cost" } } },
         { DBGridDividends, m.FDTableDIVIDENDS,
           { { "DATE_", "Date" }, { "QUANTITY", "Quantity" }, { "GROSS", "Gross" }, { "TAX", "Tax" }, { "NETCASH", "Net cash" } } },
-        { DBGridURLs, m.FDTablePOSITIONURLS, { { "DESCRIPTION", "Description", 150 }, { "URL", "URL", 250 } } },
+        { DBGridURLs, m.FDTablePOSITIONURLS, { { "DESCRIPTION", "Description", 150 } } },
     };
     for (const TGridBinding &g : grids) {
         auto *model = new TCursorModel(g.Cursor, g.Columns);

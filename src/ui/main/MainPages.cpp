@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/WebViews.h"
+#include "ui/marketdata/WatchListFrame.h"
 #include "ui/news/NewsFrame.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/charts/ChartsFrame.h"
@@ -112,6 +113,25 @@ QWidget *TFormKivoPorfolioMain::AddViewPage(TMainPage APage, const QString &ANam
     page->layout()->setContentsMargins(0, 0, 0, 0);
     PageControl1->insertTab(int(APage), page, ACaption);
     return page;
+}
+
+void TFormKivoPorfolioMain::CreateWatchListFrame()
+{
+    TWatchListContext context;
+    context.WatchListGrabber = WatchListGrabber;
+    context.CellPainter = FCellPainter;
+    context.LinkDialog = FormAddURL;
+    context.TargetsReached = FContext.TargetsReached;
+    context.ShowReports = FShowReports;
+    // The positions' run shares the progress window; a restore would reopen the list under the run.
+    context.RunConflicts = { ActionUpdatePrices, ActionUpdatePositionPrice, ActionRestoreData };
+    FrameWatchList = new TFrameWatchList(context, TabSheetWatch);
+    FrameWatchList->setMinimumSize(1, 1);
+    TabSheetWatch->layout()->addWidget(FrameWatchList);
+    FrameWatchList->InitialiseFrame();
+    SetCommandAvailable(FrameWatchList->ActionUpdateWatchPrices, true);
+    BindWatchListMenuItems(FrameWatchList->ActionAddWatchItem, FrameWatchList->ActionDeleteWatchItem,
+                           FrameWatchList->ActionUpdateWatchPrices);
 }
 
 void TFormKivoPorfolioMain::CreateCashFrame()
@@ -289,6 +309,10 @@ QWidget *TFormKivoPorfolioMain::CreateInformationPage()
     linksBar->addWidget(tools, 1);
     leftLayout->addLayout(linksBar);
     DBGridURLs = MakeGrid(QStringLiteral("DBGridURLs"), PopupMenuPositionURLs);
+    // One column of descriptions, no title row; a double-click opens the link.
+    DBGridURLs->horizontalHeader()->setVisible(false);
+    DBGridURLs->horizontalHeader()->setStretchLastSection(true);
+    DBGridURLs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     leftLayout->addWidget(DBGridURLs, 1);
     layout->addWidget(left, 1);
 
@@ -389,6 +413,8 @@ void TFormKivoPorfolioMain::PageControl1Changing(TMainPage ALeaving)
         WebBrowserIndex->stop();
     else if (ALeaving == TMainPage::Yahoo)
         WebBrowserYahooStock->stop();
+    else if (ALeaving == TMainPage::WatchList && FrameWatchList)
+        FrameWatchList->StopWebView();
     else if (ALeaving == TMainPage::News && FrameNews)
         FrameNews->StopLoading();
 }
@@ -408,6 +434,10 @@ void TFormKivoPorfolioMain::PageControl1Change(TMainPage APage)
         // The newest cash entry is current.
         if (FDataModule.FDTableCASH->Active())
             FDataModule.FDTableCASH->Last();
+        break;
+    case TMainPage::WatchList:
+        if (!FrameWatchList)
+            CreateWatchListFrame();
         break;
     case TMainPage::News:
         if (!FrameNews)

@@ -4,6 +4,7 @@
 #include "base/ErrorReport.h"
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabberBase.h"
+#include "marketdata/TargetCrossings.h"
 #include "store/DataModule.h"
 #include <QAction>
 #include <QApplication>
@@ -13,37 +14,51 @@
 namespace {
 
 // Commands that change the book, the positions or the totals while a run or write-back works
-// (a restore reopens the database and refills the book under the run's feet).
+// (a restore reopens the database and refills the book under the run's feet), and the watch list's
+// run, which shares the progress window.
 QList<QAction *> PriceUpdateConflicts(const TMainActions &A)
 {
     return { A.ActionUpdatePrices, A.ActionUpdatePositionPrice, A.ActionAddPortfolio, A.ActionDeletePortfolio,
              A.ActionAddTransaction, A.ActionDeletePosition, A.ActionPositionProperties, A.ActionReports,
-             A.ActionRecalculateTotals, A.ActionRestoreData };
+             A.ActionRecalculateTotals, A.ActionRestoreData, A.MenuItemUpdateWatchPrices };
 }
 
 void ActionUpdatePricesExecute(const TMainContext &AContext)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-    if (!AContext.QuoteBook->UpdatePrices()) {
-        AContext.ShowStatus(QStringLiteral("Price update stopped"));
-        return;
+    TTargetCrossings crossings;
+    {
+        TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
+        if (!AContext.QuoteBook->UpdatePrices()) {
+            AContext.ShowStatus(QStringLiteral("Price update stopped"));
+            return;
+        }
+        // Said before the write-back, which may fail on its own.
+        AContext.ShowStatus(QStringLiteral("Prices: ") + AContext.QuoteBook->LastRunSummary().CountsText());
+        WritePortfolioPrices(AContext, false, &crossings);
     }
-    // Said before the write-back, which may fail on its own.
-    AContext.ShowStatus(QStringLiteral("Prices: ") + AContext.QuoteBook->LastRunSummary().CountsText());
-    WritePortfolioPrices(AContext, false);
+    if (AContext.TargetsReached)
+        AContext.TargetsReached(crossings);
 }
 
 void ActionUpdatePositionPriceExecute(const TMainContext &AContext)
 {
     if (AContext.DataModule->FDTablePOSITIONS->IsEmpty())
         return;
-    TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-    const QString symbol = AContext.DataModule->FDTablePOSITIONS->FieldByName(QStringLiteral("SYMBOL_")).AsString();
-    AContext.QuoteBook->UpdatePrice();
-    if (const TStockQuote *quote = AContext.QuoteBook->QuoteFind(symbol); quote && !quote->LastError.isEmpty())
-        AContext.ShowStatus(QStringLiteral("Price of %1 not updated: %2").arg(symbol, quote->LastError));
+    TTargetCrossings crossings;
+    {
+        TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
+        TTableCursor &positions = *AContext.DataModule->FDTablePOSITIONS;
+        const QString symbol = positions.FieldByName(ColumnNames::SYMBOL_).AsString();
+        crossings.BeforeWrite(positions);
+        AContext.QuoteBook->UpdatePrice();
+        crossings.AfterWrite(positions);
+        if (const TStockQuote *quote = AContext.QuoteBook->QuoteFind(symbol); quote && !quote->LastError.isEmpty())
+            AContext.ShowStatus(QStringLiteral("Price of %1 not updated: %2").arg(symbol, quote->LastError));
+    }
+    if (AContext.TargetsReached)
+        AContext.TargetsReached(crossings);
 }
 
 } // namespace
@@ -64,7 +79,7 @@ void BindPriceCommands(const TMainContext &AContext)
     });
 }
 
-void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly)
+void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly, TPriceWriteObserver *AObserver)
 {
     const TMainActions &a = *AContext.Actions;
     // The totals follow the new prices also when the write-back stopped part way; they run after
@@ -75,5 +90,5 @@ void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly)
                            { a.ActionUpdatePrices, a.ActionAddPortfolio, a.ActionAddTransaction,
                              a.ActionDeletePosition, a.ActionUpdatePositionPrice, a.ActionReports });
     AContext.LowerPages->setCurrentIndex(0);
-    WriteQuotesToPositions(*AContext.QuoteBook, PricesOnly);
+    WriteQuotesToPositions(*AContext.QuoteBook, PricesOnly, AObserver);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class TPriceWriteObserver;
 struct TMainContext;
 
 // Binds the price commands: the update run of every position ("Update Prices", F5, and the
@@ -8,4 +9,5 @@ void BindPriceCommands(const TMainContext &AContext);
 
 // Writes the positions' quote book into every position in one transaction, then the totals
 // follow, also when the write-back stopped part way.
-void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly);
+// AObserver (may be null) sees every position written.
+void WritePortfolioPrices(const TMainContext &AContext, bool PricesOnly, TPriceWriteObserver *AObserver = nullptr);

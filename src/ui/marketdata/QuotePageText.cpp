@@ -7,12 +7,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
+QString QuotePageBody(QWebEngineView *AWebView)
 {
-    AHead.clear();
-    ATail.clear();
     if (!AWebView || !AWebView->page())
-        return;
+        return QString();
     AWebView->stop();
 
     // The page answers asynchronously; wait for it with the event loop running, but not for ever.
@@ -35,6 +33,15 @@ void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
         loop.exec();
     }
     if (!answered || body.isNull() || !body.canConvert<QString>())
-        return;
-    TQuoteGrabberBase::SplitQuotePageText(body.toString(), AHead, ATail);
+        return QString();
+    return body.toString();
+}
+
+void GetQuotePageText(QWebEngineView *AWebView, QString &AHead, QString &ATail)
+{
+    AHead.clear();
+    ATail.clear();
+    const QString body = QuotePageBody(AWebView);
+    if (!body.isEmpty())
+        TQuoteGrabberBase::SplitQuotePageText(body, AHead, ATail);
 }

@@ -48,6 +48,10 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
         CheckBoxCheckUpdates->setObjectName(QStringLiteral("CheckBoxCheckUpdates"));
         CheckBoxCheckUpdates->setLayoutDirection(Qt::RightToLeft);   // text left of the box
         page->addWidget(CheckBoxCheckUpdates, 0, Qt::AlignLeft);
+        CheckBoxTargetAlerts = new QCheckBox(QStringLiteral("Tell me when a price target is reached"), TabSheetView);
+        CheckBoxTargetAlerts->setObjectName(QStringLiteral("CheckBoxTargetAlerts"));
+        CheckBoxTargetAlerts->setLayoutDirection(Qt::RightToLeft);
+        page->addWidget(CheckBoxTargetAlerts, 0, Qt::AlignLeft);
         auto *row = new QHBoxLayout;
         auto *label = new QLabel(QStringLiteral("Index of Stock Positions"), TabSheetView);
         ComboBoxPositionIndex = new QComboBox(TabSheetView);
@@ -163,6 +167,7 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
 
     connect(RadioGroupFilter, &TRadioGroup::Clicked, this, &TFormOptions::EnableApply);
     connect(CheckBoxCheckUpdates, &QCheckBox::clicked, this, &TFormOptions::EnableApply);
+    connect(CheckBoxTargetAlerts, &QCheckBox::clicked, this, &TFormOptions::EnableApply);
     connect(ComboBoxPositionIndex, qOverload<int>(&QComboBox::activated), this, &TFormOptions::EnableApply);
     connect(SpinEditStalePriceDays, &QSpinBox::valueChanged, this, &TFormOptions::EnableApply);
     connect(RadioGroupCGCalc, &TRadioGroup::Clicked, this, &TFormOptions::EnableApply);
@@ -250,6 +255,7 @@ void TFormOptions::FormShow()
     SetNewsLinkLines(lines);
 
     ComboBoxPositionIndex->setCurrentIndex(PositionsIndexIsByStockName() ? 1 : 0);
+    CheckBoxTargetAlerts->setChecked(ReadSettingBool(SettingNames::Settings, SettingNames::TargetAlerts, true));
     ButtonApply->setEnabled(FConfirmOnShow);
     FConfirmOnShow = false;
 }
@@ -265,6 +271,7 @@ void TFormOptions::ButtonApplyClick()
     choice.NewsLinksChanged = FNewsLinksChanged;
     choice.NewsLinks = NewsLinkLines();
     choice.StalePriceDays = SpinEditStalePriceDays->value();
+    choice.TargetAlerts = CheckBoxTargetAlerts->isChecked();
     if (RunCommand([&] { ApplyOptions(choice, OnApplyLocalCurrencyCode); }))
         done(mrOk);
 }

@@ -29,6 +29,7 @@ public:
     QWidget *TabSheetNewsLinks;
     TRadioGroup *RadioGroupFilter;
     QCheckBox *CheckBoxCheckUpdates;
+    QCheckBox *CheckBoxTargetAlerts;
     QComboBox *ComboBoxPositionIndex;
     QSpinBox *SpinEditStalePriceDays;
     QComboBox *ComboBoxDefaultCurrency;
