@@ -117,6 +117,19 @@ bool THttpClient::Cancelled() const
     return WorkState().StopRequested() || (FCancelCheck && FCancelCheck());
 }
 
+void THttpClient::WatchForStop(QEventLoop &ALoop, QTimer &APoll, const std::function<void()> &AStop) const
+{
+    // The run's Stop is polled; the program closing says so itself.
+    const auto stopIfCancelled = [this, AStop] {
+        if (Cancelled())
+            AStop();
+    };
+    connect(&APoll, &QTimer::timeout, &ALoop, stopIfCancelled);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &ALoop, stopIfCancelled);
+    if (FCancelCheck)
+        APoll.start(KCancelPollMs);
+}
+
 bool THttpClient::Wait(int AMs)
 {
     if (Cancelled())
@@ -129,15 +142,8 @@ bool THttpClient::Wait(int AMs)
         done.setSingleShot(true);
         connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
         QTimer poll;
-        const auto stopIfCancelled = [&] {
-            if (Cancelled())
-                loop.quit();
-        };
-        connect(&poll, &QTimer::timeout, &loop, stopIfCancelled);
-        connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, stopIfCancelled);
+        WatchForStop(loop, poll, [&loop] { loop.quit(); });
         done.start(ms);
-        if (FCancelCheck)
-            poll.start(KCancelPollMs);
         const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);
     }
@@ -323,20 +329,13 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
             reply->abort();
         loop.quit();
     });
-    // The run's Stop is polled; the program closing says so itself.
-    const auto stopIfCancelled = [&] {
-        if (!Cancelled())
-            return;
+    WatchForStop(loop, poll, [&] {
         ending.Cancelled = true;
         if (reply)
             reply->abort();
         loop.quit();
-    };
-    connect(&poll, &QTimer::timeout, &loop, stopIfCancelled);
-    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, stopIfCancelled);
+    });
     timer.start(timeout);
-    if (FCancelCheck)
-        poll.start(KCancelPollMs);
     if (reply && !reply->isFinished()) {
         const TWaitScope waiting;
         loop.exec(QEventLoop::AllEvents);

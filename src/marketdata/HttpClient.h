@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 
+class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QNetworkReply;
 class QNetworkRequest;
+class QTimer;
 
 // One GET request. Headers left empty take the client's defaults.
 struct THttpRequest
@@ -149,6 +151,9 @@ private:
     void CapBody(QNetworkReply *AReply, const std::shared_ptr<TEnding> &AEnding) const;
     THttpResult ResultOf(QNetworkReply &AReply, const QUrl &AUrl, const TEnding &AEnding, int ATimeoutMs) const;
     void NoteOutcome(const QUrl &AUrl, const THttpResult &AResult);
+    // Calls AStop in ALoop once the cancel check holds: at once when the program asks work to stop,
+    // within a poll of APoll for the run's own Stop.
+    void WatchForStop(QEventLoop &ALoop, QTimer &APoll, const std::function<void()> &AStop) const;
 
     QNetworkAccessManager *FManager;
     int FDefaultTimeoutMs = DefaultTimeoutMs;
