@@ -158,6 +158,13 @@ CREATE TABLE URLS (
   CONSTRAINT PK_URLS PRIMARY KEY (SYMBOL_, DESCRIPTION)
 );
 
+/* The followers read the rows of one portfolio or one position: without these, every move of the
+   current row would read the whole table. */
+CREATE INDEX IX_POSITIONS_PORTFOLIO ON POSITIONS (PORTFOLIO_ID, SYMBOL_);
+CREATE INDEX IX_TRANSACTIONS_POSITION ON TRANSACTIONS (PORTFOLIO_ID, SYMBOL_);
+CREATE INDEX IX_DIVIDENDS_POSITION ON DIVIDENDS (PORTFOLIO_ID, SYMBOL_);
+CREATE INDEX IX_CASH_PORTFOLIO ON CASH (PORTFOLIO_ID);
+
 /* The value of each portfolio at the end of a day, written by the totals pass (the day's last
    pass wins), in the portfolio's currency and in the local currency of that day. */
 CREATE TABLE PORTFOLIO_SNAPSHOTS (

@@ -17,6 +17,8 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -109,5 +111,13 @@ int main(int argc, char *argv[])
     QObject::disconnect(early);
     QObject::connect(&terminationSignals, &TTerminationSignals::TerminationRequested, &form, [&form] { form.close(); });
     form.show();
+    // For the start-up benchmark: the show handler has run (totals computed); say so once the
+    // window has had its first turn of the event loop, then end.
+    if (qEnvironmentVariableIsSet("KIVO_EXIT_AFTER_STARTUP"))
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("KIVO_STARTUP_COMPLETE\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     return app.exec();
 }

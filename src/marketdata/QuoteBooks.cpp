@@ -11,6 +11,10 @@ void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
     auto readAll = [&] {
         TControlsDisabled quiet{ &portfolios, &positions };
+        // One transaction for the walk: the positions of each portfolio are read with one prepared
+        // statement and one commit instead of one of each per portfolio.
+        TTransactionGuard transaction(AModule.FDConnection1);
+        const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
         for (portfolios.First(); !portfolios.Eof(); portfolios.Next()) {
             const QString currency = portfolios.FieldByName(ColumnNames::CURRENCY_CODE).AsString();
             for (positions.First(); !positions.Eof(); positions.Next())

@@ -157,7 +157,13 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
     TQuoteSession &session = Session();
     const QString symbol = AQuote->YahooSymbol;
     const QUrl primary = QuoteAddress(ServiceAddress(SettingNames::QuoteHost), symbol);
-    const QUrl fallback = QuoteAddress(ServiceAddress(SettingNames::QuoteFallbackHost), symbol);
+    // Most quotes never need the fallback host: its address is made when first asked for.
+    QUrl fallbackAddress;
+    auto fallback = [&]() -> const QUrl & {
+        if (fallbackAddress.isEmpty())
+            fallbackAddress = QuoteAddress(ServiceAddress(SettingNames::QuoteFallbackHost), symbol);
+        return fallbackAddress;
+    };
     const double penceFactor = TCurrencyConverter::IsPenceCode(AQuote->CurrencyCode) ? 100.0 : 1.0;
 
     std::optional<QJsonObject> current;
@@ -194,7 +200,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
         if (step == TStep::Go && !failed) {
             current = objectOf(read);
             if (!current || !current->contains(QStringLiteral("optionChain"))) {
-                read = ReadQuoteReply(session, fallback);
+                read = ReadQuoteReply(session, fallback());
                 step = check(read);
                 if (read.Outcome == TReadOutcome::Failed)
                     failed = true;
@@ -203,7 +209,7 @@ void TQuoteGrabber::UpdatePrice(TStockQuote *AQuote)
             }
         }
         if (step == TStep::Go && failed) {
-            read = ReadQuoteReply(session, fallback);
+            read = ReadQuoteReply(session, fallback());
             step = check(read);
             if (step == TStep::Go && read.Outcome != TReadOutcome::Failed)
                 current = objectOf(read);

@@ -224,26 +224,51 @@ TStockQuote *TQuoteGrabberBase::QuoteAdd(const QString &APortfolioSymbol, TInves
     quote->YahooSymbol = ServiceSymbol(APortfolioSymbol);
     quote->InvestmentType = AInvestmentType;
     FQuotes.push_back(std::move(quote));
+    IndexQuote(QuoteCount() - 1);
     return FQuotes.back().get();
 }
 
 void TQuoteGrabberBase::QuoteRemove(TStockQuote *AQuote)
 {
     auto it = std::find_if(FQuotes.begin(), FQuotes.end(), [AQuote](const auto &q) { return q.get() == AQuote; });
-    if (it != FQuotes.end())
+    if (it != FQuotes.end()) {
         FQuotes.erase(it);
+        RebuildIndex();
+    }
 }
 
 void TQuoteGrabberBase::QuotesClear()
 {
     FQuotes.clear();
+    FIndex.clear();
+}
+
+void TQuoteGrabberBase::IndexQuote(int AIndex)
+{
+    // The first quote of a symbol is the one found.
+    if (!FIndex.contains(FQuotes[size_t(AIndex)]->PortfolioSymbol))
+        FIndex.insert(FQuotes[size_t(AIndex)]->PortfolioSymbol, AIndex);
+}
+
+void TQuoteGrabberBase::RebuildIndex() const
+{
+    FIndex.clear();
+    for (int i = 0; i < QuoteCount(); ++i)
+        if (!FIndex.contains(FQuotes[size_t(i)]->PortfolioSymbol))
+            FIndex.insert(FQuotes[size_t(i)]->PortfolioSymbol, i);
 }
 
 TStockQuote *TQuoteGrabberBase::QuoteFind(const QString &APortfolioSymbol) const
 {
-    for (const auto &q : FQuotes)
-        if (q->PortfolioSymbol == APortfolioSymbol)
-            return q.get();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = FIndex.constFind(APortfolioSymbol);
+        if (it == FIndex.constEnd())
+            return nullptr;
+        if (it.value() < QuoteCount() && FQuotes[size_t(it.value())]->PortfolioSymbol == APortfolioSymbol)
+            return FQuotes[size_t(it.value())].get();
+        // A symbol changed behind the book's back: index afresh.
+        RebuildIndex();
+    }
     return nullptr;
 }
 
@@ -251,11 +276,14 @@ TStockQuote *TQuoteGrabberBase::ReadQuoteFromDataSet(const QString &APortfolioCu
 {
     const QString symbol = FDataSet->FieldByName(ColumnNames::SYMBOL_).AsString();
     TStockQuote *quote = QuoteFind(symbol);
-    if (!quote) {
+    const bool added = !quote;
+    if (added) {
         FQuotes.push_back(std::make_unique<TStockQuote>(this, FDataSet, APortfolioCurrencyCode));
         quote = FQuotes.back().get();
     }
     quote->ReadDescription();
+    if (added)
+        IndexQuote(QuoteCount() - 1);
     if (quote->CurrencyCode.isEmpty())
         quote->CurrencyCode = APortfolioCurrencyCode;
     return quote;
@@ -325,6 +353,7 @@ TStockQuote *TQuoteGrabberBase::SearchStockQuote(const QString &ATIDM, bool Crea
         quote->YahooSymbol = symbol;
         quote->PortfolioSymbol = symbol;
         quote->SecurityName = name;
+        IndexQuote(QuoteCount() - 1);
     }
     if (quote)
         ReadQuoteSummary(quote, tail, head);
@@ -356,6 +385,7 @@ TStockQuote *TQuoteGrabberBase::SearchByAddress(const QString &AAddress, bool Cr
         return nullptr;
     }
     FQuotes.push_back(std::move(quote));
+    IndexQuote(QuoteCount() - 1);
     return FQuotes.back().get();
 }
 

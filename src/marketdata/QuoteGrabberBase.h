@@ -3,6 +3,7 @@
 #include "base/DateUtil.h"
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -107,6 +108,7 @@ public:
     QString SecurityName;
     QString Sector;
     QString YahooSymbol;
+    // The quote's key in its book: set before the book holds the quote, not changed after.
     QString PortfolioSymbol;
     QString PortfolioCurrencyCode;
     QString CurrencyCode;
@@ -257,9 +259,13 @@ private:
     void EndRequestLimits();
     // The run is to end: its progress window's Stop was confirmed, or the program is closing.
     bool RunStopped() const;
+    void IndexQuote(int AIndex);
+    void RebuildIndex() const;
     TStockQuote *SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound, const QString &APortfolioCurrencyCode);
 
     std::vector<std::unique_ptr<TStockQuote>> FQuotes;
+    // Position of the first quote of each symbol: passes over every position look their quote up.
+    mutable QHash<QString, int> FIndex;
     TTableCursor *FDataSet = nullptr;
     TPriceTimes FPriceTimes;
     TPriceRunSummary FLastRunSummary;

@@ -30,6 +30,7 @@ TConnection::TConnection(const QString &AConnectionName, QObject *AParent)
 
 TConnection::~TConnection()
 {
+    FStatements.clear();
     for (TTableCursor *c : std::as_const(FCursors))
         c->DetachConnection();
     FCursors.clear();
@@ -76,6 +77,7 @@ void TConnection::Close()
 {
     for (TTableCursor *c : std::as_const(FCursors))
         c->Close();
+    FStatements.clear();
     QSqlDatabase db = Db();
     if (FInTransaction) {
         db.rollback();
@@ -92,6 +94,7 @@ void TConnection::StartTransaction()
     if (FInTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
     QSqlDatabase db = Db();
+    FStatements.clear();
     if (!db.transaction())
         RaiseSqlError(QStringLiteral("Cannot start a transaction"), db.lastError());
     FInTransaction = true;
@@ -103,6 +106,7 @@ void TConnection::Commit()
         return;
     QSqlDatabase db = Db();
     FInTransaction = false;
+    FStatements.clear();
     if (!db.commit())
         RaiseSqlError(QStringLiteral("Cannot commit"), db.lastError());
 }
@@ -112,6 +116,7 @@ void TConnection::Rollback()
     if (!FInTransaction)
         return;
     FInTransaction = false;
+    FStatements.clear();
     Db().rollback();
     emit TransactionRolledBack();
 }
@@ -177,6 +182,29 @@ qint64 TConnection::NextGeneratorValue(const QString &AGenerator)
     if (!q.exec(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(AGenerator)) || !q.next())
         RaiseSqlError(QStringLiteral("Cannot draw a value of %1").arg(AGenerator), q.lastError());
     return q.value(0).toLongLong();
+}
+
+std::shared_ptr<QSqlQuery> TConnection::Prepare(const QString &ASql, const QString &AContext)
+{
+    auto it = FStatements.constFind(ASql);
+    if (it != FStatements.constEnd())
+        return it.value();
+    auto query = std::make_shared<QSqlQuery>(Db());
+    query->setForwardOnly(true);
+    if (!query->prepare(ASql))
+        RaiseSqlError(AContext, query->lastError());
+    if (FInTransaction || !query->isSelect()) {
+        // A pass builds a few texts over and over; anything beyond that is not worth keeping.
+        if (FStatements.size() >= 256)
+            FStatements.clear();
+        FStatements.insert(ASql, query);
+    }
+    return query;
+}
+
+void TConnection::ForgetStatement(const QString &ASql)
+{
+    FStatements.remove(ASql);
 }
 
 void TConnection::RegisterCursor(TTableCursor *ACursor)

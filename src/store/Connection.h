@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <memory>
 
+class QSqlQuery;
 class TTableCursor;
 
 // One connection to the embedded database file, with the column metadata of its tables.
@@ -39,6 +41,16 @@ public:
     // Next value of a generator (increment 1).
     qint64 NextGeneratorValue(const QString &AGenerator);
 
+    // ASql prepared (errors raised with AContext), kept and handed out again for the same text, so
+    // that passes writing row by row prepare each statement once. The driver ties a statement to
+    // the explicit transaction it ran in, so kept statements go when a transaction starts or ends.
+    // Outside a transaction only plain updates and deletes are kept (the driver commits each run
+    // of them on its own); a select or an insert reading its row back would hold its own read
+    // transaction open, and with it a snapshot that misses later commits, so those are fresh.
+    std::shared_ptr<QSqlQuery> Prepare(const QString &ASql, const QString &AContext);
+    // Drops the kept statement for ASql (after it failed).
+    void ForgetStatement(const QString &ASql);
+
     void RegisterCursor(TTableCursor *ACursor);
     void UnregisterCursor(TTableCursor *ACursor);
     const QList<TTableCursor *> &Cursors() const { return FCursors; }
@@ -56,6 +68,7 @@ private:
     bool FInTransaction = false;
     QHash<QString, TFieldDefs> FColumns;
     QList<TTableCursor *> FCursors;
+    QHash<QString, std::shared_ptr<QSqlQuery>> FStatements;
 };
 
 // Throws EDatabaseError with the driver's text and code.

@@ -244,6 +244,9 @@ void TTableCursor::SetGenerator(const QString &AGenerator, const QString &AKeyFi
 {
     FGenerator = AGenerator.toUpper();
     FGeneratorKey = AKeyField.toUpper();
+    // Both go into SQL text.
+    if ((!FGenerator.isEmpty() && !IsSqlIdentifier(FGenerator)) || !IsSqlIdentifier(FGeneratorKey))
+        throw EDatabaseError(QStringLiteral("Invalid generator %1 for %2").arg(AGenerator, AKeyField));
 }
 
 void TTableCursor::CheckActive() const
@@ -289,10 +292,10 @@ void TTableCursor::BuildFields()
                 ordered.append(d);
         defs = ordered;
     }
+    // Decimals are read back at the scale the table stores them with, whatever scale a field declares.
     FStoredScales.clear();
     for (const TFieldDef &d : std::as_const(defs))
-        if (d.Kind == TFieldKind::Decimal)
-            FStoredScales.insert(d.Name, d.Scale);
+        FStoredScales.append(d.Kind == TFieldKind::Decimal ? d.Scale : 0);
     for (TFieldDef &d : defs) {
         const auto it = FScaleOverrides.constFind(d.Name);
         if (it != FScaleOverrides.constEnd())
@@ -301,6 +304,8 @@ void TTableCursor::BuildFields()
     qDeleteAll(FFields);
     FFields.clear();
     FFieldIndex.clear();
+    FLocateFields.clear();
+    FLocateColumns.clear();
     FFieldDefs = defs;
     for (int i = 0; i < FFieldDefs.size(); ++i) {
         if (!IsSqlIdentifier(FFieldDefs[i].Name))
@@ -357,6 +362,31 @@ QString TTableCursor::SelectSql() const
     return sql;
 }
 
+QHash<qint64, QVector<double>> TTableCursor::SumsByLink(const QStringList &AColumns)
+{
+    CheckActive();
+    if (FDetailFields.size() != 1)
+        throw EDatabaseError(QStringLiteral("%1: sums need a link of one column").arg(Name()));
+    QStringList sums;
+    for (const QString &c : AColumns) {
+        if (FieldIndex(c) < 0)
+            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), c));
+        sums << QStringLiteral("SUM(") + c.toUpper() + QLatin1Char(')');
+    }
+    const QString link = FDetailFields.first();
+    const std::shared_ptr<QSqlQuery> q = Execute(QStringLiteral("SELECT ") + link + QStringLiteral(", ") + sums.join(QStringLiteral(", "))
+                                                     + QStringLiteral(" FROM ") + FTableName + QStringLiteral(" GROUP BY ") + link,
+                                                 {});
+    QHash<qint64, QVector<double>> result;
+    while (q->next()) {
+        QVector<double> values(AColumns.size());
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = q->value(i + 1).toDouble();   // a null sum reads as 0
+        result.insert(q->value(0).toLongLong(), values);
+    }
+    return result;
+}
+
 QVariantList TTableCursor::MasterValues() const
 {
     QVariantList values;
@@ -371,11 +401,11 @@ QVariantList TTableCursor::MasterValues() const
     return values;
 }
 
-QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) const
+QVariant TTableCursor::ReadValue(int AField, const QVariant &AValue) const
 {
     if (AValue.isNull())
         return QVariant();
-    switch (ADef.Kind) {
+    switch (FFieldDefs[AField].Kind) {
     case TFieldKind::String:
         return AValue.toString();
     case TFieldKind::FixedChar: {
@@ -394,7 +424,7 @@ QVariant TTableCursor::ReadValue(const TFieldDef &ADef, const QVariant &AValue) 
     case TFieldKind::Decimal:
         // The driver hands scaled decimals over as doubles (60 may arrive as 60.00000000000001):
         // back to the stored scale, so that what was written reads back equal.
-        return RoundToScale(AValue.toDouble(), FStoredScales.value(ADef.Name, ADef.Scale));
+        return RoundToScale(AValue.toDouble(), FStoredScales[AField]);
     case TFieldKind::Float:
         return AValue.toDouble();
     case TFieldKind::Date:
@@ -510,21 +540,14 @@ void TTableCursor::Requery(bool AKeepPosition, bool ASilent)
     FLastMasterValues = masterValues;
     const bool linkedToNothing = FMaster && masterValues.isEmpty();
     if (!linkedToNothing) {
-        // A fresh statement each time: a kept one would keep its read transaction, and with it
-        // a snapshot that misses later commits.
-        QSqlQuery select(FConnection->Db());
-        select.setForwardOnly(true);
-        if (!select.prepare(SelectSql()))
-            RaiseSqlError(Name(), select.lastError());
-        for (int i = 0; i < masterValues.size(); ++i)
-            select.bindValue(i, masterValues[i]);
-        if (!select.exec())
-            RaiseSqlError(Name(), select.lastError());
+        // Outside a transaction the statement is a fresh one each time: a kept one would keep its
+        // read transaction, and with it a snapshot that misses later commits.
+        const std::shared_ptr<QSqlQuery> select = Execute(SelectSql(), masterValues);
         const int n = FFieldDefs.size();
-        while (select.next()) {
+        while (select->next()) {
             TRow row(n);
             for (int i = 0; i < n; ++i)
-                row[i] = ReadValue(FFieldDefs[i], select.value(i));
+                row[i] = ReadValue(i, select->value(i));
             FRows.append(row);
         }
     }
@@ -775,26 +798,34 @@ bool TTableCursor::Locate(const QString &AFields, const QVariantList &AValues)
     CheckActive();
     EnsureFresh();
     CheckBrowseMode();
-    const QStringList fields = SplitFields(AFields);
-    QVector<int> cols;
-    for (const QString &f : fields) {
-        const int i = FieldIndex(f);
-        if (i < 0)
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
-        cols << i;
+    // Callers look up by the same fields again and again (the settings store on every read).
+    if (AFields != FLocateFields || FLocateColumns.isEmpty()) {
+        QVector<int> columns;
+        for (const QString &f : SplitFields(AFields)) {
+            const int i = FieldIndex(f);
+            if (i < 0)
+                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f));
+            columns << i;
+        }
+        FLocateFields = AFields;
+        FLocateColumns = columns;
     }
+    const QVector<int> &cols = FLocateColumns;
     if (cols.size() != AValues.size())
         throw EDatabaseError(QStringLiteral("%1: Locate needs one value per field").arg(Name()));
+    QVariantList wanted;
+    for (int k = 0; k < cols.size(); ++k)
+        wanted << ConvertIn(FFieldDefs[cols[k]], AValues[k]);
     for (int r = 0; r < FRows.size(); ++r) {
         bool match = true;
         for (int k = 0; k < cols.size() && match; ++k) {
-            const TFieldDef &d = FFieldDefs[cols[k]];
-            const QVariant want = ConvertIn(d, AValues[k]);
+            const TFieldKind kind = FFieldDefs[cols[k]].Kind;
+            const QVariant &want = wanted[k];
             const QVariant &have = FRows[r][cols[k]];
-            if (d.Kind == TFieldKind::String || d.Kind == TFieldKind::FixedChar)
+            if (kind == TFieldKind::String || kind == TFieldKind::FixedChar)
                 match = have.isNull() == want.isNull() && have.toString() == want.toString();
             else
-                match = CompareValues(d.Kind, have, want) == 0;
+                match = CompareValues(kind, have, want) == 0;
         }
         if (match) {
             SetCurrent(r);
@@ -910,20 +941,19 @@ void TTableCursor::Post()
 
 void TTableCursor::PostInsert()
 {
-    if (!FGenerator.isEmpty()) {
-        const int k = FieldIndex(FGeneratorKey);
-        if (k >= 0 && FBuffer[k].isNull()) {
-            FBuffer[k] = ConvertIn(FFieldDefs[k], FConnection->NextGeneratorValue(FGenerator));
-            FModified[k] = true;
-        }
-    }
-    QStringList cols, all;
+    // A new key is drawn from the generator by the insert itself.
+    const int key = FGenerator.isEmpty() ? -1 : FieldIndex(FGeneratorKey);
+    QStringList cols, marks, all;
     QVariantList values;
     for (int i = 0; i < FFieldDefs.size(); ++i) {
         all << FFieldDefs[i].Name;
         if (!FBuffer[i].isNull()) {
             cols << FFieldDefs[i].Name;
+            marks << QStringLiteral("?");
             values << FBuffer[i];
+        } else if (i == key) {
+            cols << FFieldDefs[i].Name;
+            marks << QStringLiteral("GEN_ID(") + FGenerator + QStringLiteral(", 1)");
         }
     }
     QString sql = QStringLiteral("INSERT INTO ") + FTableName;
@@ -931,20 +961,13 @@ void TTableCursor::PostInsert()
         sql += QStringLiteral(" DEFAULT VALUES");
     else
         sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + QStringList(QVector<QString>(cols.size(), QStringLiteral("?")).toList()).join(QStringLiteral(", "))
-            + QLatin1Char(')');
-    // The database may fill columns itself (trigger keys, defaults): read the stored row back.
+            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // The database fills columns itself (keys, defaults): read the stored row back.
     sql += QStringLiteral(" RETURNING ") + all.join(QStringLiteral(", "));
-    QSqlQuery q(FConnection->Db());
-    if (!q.prepare(sql))
-        RaiseSqlError(Name(), q.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        RaiseSqlError(Name(), q.lastError());
-    if (q.isSelect() ? q.next() : q.isValid() || q.first()) {
+    const std::shared_ptr<QSqlQuery> q = Execute(sql, values);
+    if (q->isSelect() ? q->next() : q->isValid() || q->first()) {
         for (int i = 0; i < FFieldDefs.size(); ++i)
-            FBuffer[i] = ReadValue(FFieldDefs[i], q.value(i));
+            FBuffer[i] = ReadValue(i, q->value(i));
     }
     const int pos = SortedPosition(FBuffer, -1);
     FRows.insert(pos, FBuffer);
@@ -980,16 +1003,22 @@ QString TTableCursor::KeyCondition(const TRow &ARow, QVariantList &AValues) cons
     return where.join(QStringLiteral(" AND "));
 }
 
+std::shared_ptr<QSqlQuery> TTableCursor::Execute(const QString &ASql, const QVariantList &AValues)
+{
+    const std::shared_ptr<QSqlQuery> q = FConnection->Prepare(ASql, Name());
+    for (int i = 0; i < AValues.size(); ++i)
+        q->bindValue(i, AValues[i]);
+    if (!q->exec()) {
+        const QSqlError error = q->lastError();
+        FConnection->ForgetStatement(ASql);
+        RaiseSqlError(Name(), error);
+    }
+    return q;
+}
+
 int TTableCursor::ExecWrite(const QString &ASql, const QVariantList &AValues)
 {
-    QSqlQuery q(FConnection->Db());
-    if (!q.prepare(ASql))
-        RaiseSqlError(Name(), q.lastError());
-    for (int i = 0; i < AValues.size(); ++i)
-        q.bindValue(i, AValues[i]);
-    if (!q.exec())
-        RaiseSqlError(Name(), q.lastError());
-    return q.numRowsAffected();
+    return Execute(ASql, AValues)->numRowsAffected();
 }
 
 void TTableCursor::PostEdit()

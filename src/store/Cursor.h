@@ -131,6 +131,11 @@ public:
     // Stored value of any row (not the edit buffer), for grid models.
     QVariant RowValue(int ARow, int AField) const;
 
+    // For a cursor following its master by one integer column: the sums of AColumns over every
+    // row of the table, whatever the filter, keyed by the link value (null counts as 0). One
+    // statement; the cursor does not move.
+    QHash<qint64, QVector<double>> SumsByLink(const QStringList &AColumns);
+
     // While disabled, grids get no notifications; they refresh once when enabled again.
     void DisableControls() { ++FDisableCount; }
     void EnableControls();
@@ -162,7 +167,7 @@ private:
     QVariantList MasterValues() const;
     QString SelectSql() const;
     QVariant ConvertIn(const TFieldDef &ADef, const QVariant &AValue) const;
-    QVariant ReadValue(const TFieldDef &ADef, const QVariant &AValue) const;
+    QVariant ReadValue(int AField, const QVariant &AValue) const;
     int CompareRows(const TRow &A, const TRow &B) const;
     int SortedPosition(const TRow &ARow, int AExclude) const;
     QVariantList KeyValues(const TRow &ARow) const;
@@ -175,6 +180,8 @@ private:
     void CheckActive() const;
     void CheckEditing() const;
     QString KeyCondition(const TRow &ARow, QVariantList &AValues) const;
+    // Runs ASql with AValues bound, on a statement of the connection.
+    std::shared_ptr<QSqlQuery> Execute(const QString &ASql, const QVariantList &AValues);
     int ExecWrite(const QString &ASql, const QVariantList &AValues);   // rows affected
     void PostInsert();
     void PostEdit();
@@ -186,11 +193,13 @@ private:
     TFieldDefs FFieldDefsDeclared;
     bool FDeclaredFieldsOnly = false;
     QHash<QString, int> FScaleOverrides;
-    QHash<QString, int> FStoredScales;   // decimals as the table stores them
+    QVector<int> FStoredScales;   // per field: a decimal's scale as the table stores it
     QStringList FFieldOrder;
     TFieldDefs FFieldDefs;
     QVector<TField *> FFields;
     QHash<QString, int> FFieldIndex;
+    QString FLocateFields;           // the fields of the last look-up and their columns
+    QVector<int> FLocateColumns;
     QStringList FIndexFields;
     QVector<int> FIndexColumns;
     TTableCursor *FMaster = nullptr;

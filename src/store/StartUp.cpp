@@ -1,11 +1,13 @@
 #include "StartUp.h"
 #include "DataImport.h"
 #include "DataModule.h"
+#include "FollowerIndexes.h"
 #include "HistoryTables.h"
 #include "base/Errors.h"
 #include "base/MessageService.h"
 #include <QDir>
 #include <QSqlQuery>
+#include <algorithm>
 
 QString DataFolderOf(const QString &AProgramFolder)
 {
@@ -77,12 +79,16 @@ void RunUpgradeScript(TDataModulePortfolo &AModule, const QStringList &ALines)
     }
 }
 
+// Whether the cursor's table lacks AColumn, from the stored columns alone: opening the cursor would
+// also read every row of the table, only to close it again.
 bool LacksColumn(TTableCursor &ACursor, const QString &AColumn)
 {
-    ACursor.Open();
-    const bool lacks = ACursor.FindField(AColumn) == nullptr;
-    ACursor.Close();
-    return lacks;
+    TConnection &connection = *ACursor.Connection();
+    connection.Open();
+    const TFieldDefs &columns = connection.TableColumns(ACursor.TableName());
+    if (columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("Table unknown: %1").arg(ACursor.TableName()));
+    return std::none_of(columns.begin(), columns.end(), [&AColumn](const TFieldDef &ADef) { return ADef.Name == AColumn; });
 }
 
 bool ConstraintExists(TConnection &AConnection, const QString &ATable, const QString &AConstraint)
@@ -150,6 +156,7 @@ bool UpgradeDatabase()
     }
 
     UpgradeHistoryTables(m);
+    UpgradeFollowerIndexes(m);
 
     m.FDConnection1->Close();
     DataImport();

@@ -3,6 +3,7 @@
 #include "store/Helpers.h"
 #include "options/ViewFilter.h"
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The cursor layer against a real embedded database.
@@ -362,6 +363,69 @@ private slots:
             guard.Commit();
         }
         QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM POSITIONS").toInt(), 2);
+    }
+
+    // Passes prepare each statement once, yet what a statement writes still goes or stays with its
+    // own transaction, and rows another connection commits are seen at the next read.
+    void keptStatementsFollowTheirTransactions()
+    {
+        const int portfolio = AddPortfolio("P");
+        QSqlDatabase other = QSqlDatabase::addDatabase("QIBASE", "other");
+        other.setDatabaseName(FDb->DatabasePath());
+        other.setUserName("sysdba");
+        other.setPassword(DatabasePassword());
+        QVERIFY(other.open());
+        auto seen = [&other](const QString &ASql) {
+            QSqlQuery q(other);
+            return q.exec(ASql) && q.next() ? q.value(0).toString() : QStringLiteral("?");
+        };
+        TTableCursor &p = *M->FDTablePOSITIONS;
+        auto rename = [&p](const QString &ASymbol, const QString &AName) {
+            QVERIFY(p.Locate("SYMBOL_", ASymbol));
+            p.Edit();
+            p.FieldByName("STOCK_NAME").SetAsString(AName);
+            p.Post();
+        };
+        AddPosition("OUT", "out", 1);
+        // The same insert and update texts inside a transaction, then straight after it ends.
+        for (const bool commit : { true, false }) {
+            const QString symbol = commit ? QStringLiteral("KEPT") : QStringLiteral("UNDONE");
+            {
+                TTransactionGuard guard(M->FDConnection1);
+                AddPosition(symbol, "in", 1);
+                rename(symbol, symbol.toLower());
+                if (commit)
+                    guard.Commit();
+            }
+            AddPosition(symbol + QStringLiteral("2"), "after", 1);
+            rename("OUT", symbol.toLower());
+        }
+        // Outside a transaction every write is committed at once.
+        QCOMPARE(seen("SELECT LIST(SYMBOL_ || '=' || STOCK_NAME, '|') FROM (SELECT * FROM POSITIONS ORDER BY SYMBOL_)"),
+                 QStringLiteral("KEPT=kept|KEPT2=after|OUT=undone|UNDONE2=after"));
+        // A row committed elsewhere shows at the next read.
+        QSqlQuery insert(other);
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO POSITIONS (PORTFOLIO_ID, SYMBOL_) VALUES (%1, 'ELSE')").arg(portfolio)));
+        p.Refresh();
+        QCOMPARE(Symbols(), (QStringList{ "ELSE", "KEPT", "KEPT2", "OUT", "UNDONE2" }));
+        // A statement the database refused is not the end of its transaction's others.
+        {
+            TTransactionGuard guard(M->FDConnection1);
+            TTableCursor &w = *M->FDTableWATCHLIST;
+            w.Open();
+            for (const char *symbol : { "X", "X", "Y" }) {
+                w.Append();
+                w.FieldByName("SYMBOL_").SetAsString(symbol);
+                try {
+                    w.Post();
+                } catch (const EDatabaseError &) {
+                    w.Cancel();
+                }
+            }
+            guard.Commit();
+        }
+        QCOMPARE(seen("SELECT LIST(SYMBOL_, '|') FROM (SELECT SYMBOL_ FROM WATCH_LIST ORDER BY SYMBOL_)"), QStringLiteral("X|Y"));
+        other.close();
     }
 
     void navigation()

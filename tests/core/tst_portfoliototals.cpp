@@ -84,18 +84,39 @@ private slots:
         QCOMPARE(m.FDTablePOSITIONS->FieldByName("SYMBOL_").AsString(), QStringLiteral("DDD"));
     }
 
+    void aPendingPositionEditCounts()
+    {
+        TDataModulePortfolo &m = FDb->Module();
+        QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 2));
+        QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "DDD"));
+        m.FDTablePOSITIONS->Edit();
+        m.FDTablePOSITIONS->FieldByName("REALISED_GAIN").SetAsFloat(7.25);
+        UpdatePortfolioTotals(m, &TestPortfolioTotals::ToGbp, 0);
+        QCOMPARE(Column(2, "REALISED_GAIN"), 7.25);
+        QCOMPARE(m.FDTablePOSITIONS->State(), TDataSetState::Browse);
+    }
+
     void failureKeepsVisitedPortfoliosAndRestoresTheView()
     {
         TDataModulePortfolo &m = FDb->Module();
         QVERIFY(m.FDTablePORTFOLIOS->Locate("ID", 1));
         QVERIFY(m.FDTablePOSITIONS->Locate("SYMBOL_", "BBB"));
-        auto noUsdRates = [](const QString &ACode, TMoney AValue) {
+        // A rate request may wait on the network: no transaction is open meanwhile.
+        bool convertedInTransaction = false;
+        auto noUsdRates = [&](const QString &ACode, TMoney AValue) {
+            convertedInTransaction = convertedInTransaction || m.FDConnection1->InTransaction();
             if (ACode == QLatin1String("USD"))
                 throw Exception("Exchange rates unavailable: offline");
             return AValue;
         };
         QVERIFY_THROWS_EXCEPTION(Exception, UpdatePortfolioTotals(m, noUsdRates, 2));
+        QVERIFY(!convertedInTransaction);
         QCOMPARE(Column(1, "LOCAL_COST"), 900.0);
+        // The failing portfolio has its own-currency sums; the one after it is untouched.
+        QCOMPARE(Column(2, "COST"), 900.0);
+        QVERIFY(FDb->Scalar("SELECT LOCAL_COST FROM PORTFOLIOS WHERE ID = 2").isNull());
+        QVERIFY(FDb->Scalar("SELECT COST FROM PORTFOLIOS WHERE ID = 3").isNull());
+        QVERIFY(!m.FDConnection1->InTransaction());
         QCOMPARE(m.FDTablePORTFOLIOS->State(), TDataSetState::Browse);
         QCOMPARE(m.FDTablePOSITIONS->Filter(), PositionFilterText(2));
         QCOMPARE(m.FDTablePORTFOLIOS->FieldByName("ID").AsInteger(), 1);

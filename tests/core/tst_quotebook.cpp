@@ -158,14 +158,16 @@ private slots:
         QCOMPARE(FBook->QuoteAdd("NEW", itETF, "USD"), added);
         QCOMPARE(added->InvestmentType, itEquity);
         QCOMPARE(added->PortfolioCurrencyCode, QStringLiteral("GBP"));
-        FBook->QuoteAdd("OTHER", itETF, "USD");
+        TStockQuote *other = FBook->QuoteAdd("OTHER", itETF, "USD");
         QCOMPARE(FBook->QuoteFind("new"), nullptr);
         QCOMPARE(FBook->QuoteFind("NEW"), added);
         FBook->QuoteRemove(added);
         QCOMPARE(FBook->QuoteFind("NEW"), nullptr);
+        QCOMPARE(FBook->QuoteFind("OTHER"), other);   // found after the quotes before it went
         QCOMPARE(FBook->QuoteCount(), 1);
         FBook->QuotesClear();
         QCOMPARE(FBook->QuoteCount(), 0);
+        QCOMPARE(FBook->QuoteFind("OTHER"), nullptr);
     }
 
     void nothingWrittenWithoutPriceOrSuccess()

@@ -8,12 +8,18 @@ class TestStartUp : public QObject
 {
     Q_OBJECT
 
+    static const inline QStringList KFollowerIndexes = { "IX_POSITIONS_PORTFOLIO", "IX_TRANSACTIONS_POSITION",
+                                                         "IX_DIVIDENDS_POSITION", "IX_CASH_PORTFOLIO" };
+
     // Reshapes a fresh database to the older schema: positions without ID, trigger, generator and
-    // key on ID; portfolios with PRICES_AS_PENCE and without the local columns.
+    // key on ID; portfolios with PRICES_AS_PENCE and without the local columns; no indexes on the
+    // follower links.
     static void MakeOlderShape(TTestDatabase &ADb, bool AOldKey, bool AWithPence)
     {
         ADb.Exec("DROP TABLE PRICE_UPDATES");
         ADb.Exec("DROP TABLE EXCHANGE_RATES");
+        for (const QString &index : KFollowerIndexes)
+            ADb.Exec("DROP INDEX " + index);
         ADb.Exec("DROP TRIGGER POSITIONS_ID");
         ADb.Exec("ALTER TABLE POSITIONS DROP CONSTRAINT PK_POSITIONS");
         ADb.Exec("ALTER TABLE POSITIONS DROP ID");
@@ -147,6 +153,8 @@ private slots:
                 QVERIFY(stored[i].Kind == defined[i].Kind && stored[i].Required == defined[i].Required);
             }
         }
+        QCOMPARE(db.Scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('" + KFollowerIndexes.join("', '") + "')").toInt(),
+                 KFollowerIndexes.size());
 
         // The next position stored gets 5, through the trigger.
         db.OpenAll();

@@ -37,14 +37,18 @@ TTestDatabase::~TTestDatabase()
     FModule.reset();
 }
 
+void OpenMainCursors(TDataModulePortfolo &AModule)
+{
+    AModule.FDConnection1->Open();
+    AModule.FDTableSETTINGS->Open();
+    for (TTableCursor *c : { AModule.FDTablePORTFOLIOS, AModule.FDTablePOSITIONS, AModule.FDTablePOSITIONURLS,
+                             AModule.FDTableTRANSACTIONS, AModule.FDTableCASH, AModule.FDTableDIVIDENDS, AModule.FDTableEXCHANGES })
+        c->Open();
+}
+
 void TTestDatabase::OpenAll()
 {
-    TDataModulePortfolo &m = *FModule;
-    m.FDConnection1->Open();
-    m.FDTableSETTINGS->Open();
-    for (TTableCursor *c : { m.FDTablePORTFOLIOS, m.FDTablePOSITIONS, m.FDTablePOSITIONURLS, m.FDTableTRANSACTIONS,
-                             m.FDTableCASH, m.FDTableDIVIDENDS, m.FDTableEXCHANGES })
-        c->Open();
+    OpenMainCursors(*FModule);
 }
 
 void TTestDatabase::EmptyTables(const QStringList &ATables)

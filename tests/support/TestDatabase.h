@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Opens the settings cursor and the cursors of the main window in start-up order.
+void OpenMainCursors(TDataModulePortfolo &AModule);
+
 // A throwaway database made by scripts/create-database in a temporary folder, with a data module
 // on it installed as the process's data module.
 class TTestDatabase
@@ -16,7 +19,7 @@ public:
     QString Folder() const { return FDir.path() + QLatin1Char('/'); }
     QString DatabasePath() const { return Folder() + QStringLiteral("PORTFOLIO.FDB"); }
     TDataModulePortfolo &Module() { return *FModule; }
-    // Opens the settings cursor and the cursors of the main window in start-up order.
+    // OpenMainCursors on this database's module.
     void OpenAll();
     // Closes every cursor and deletes every row of ATables, for the next fixture in the same database.
     void EmptyTables(const QStringList &ATables);
