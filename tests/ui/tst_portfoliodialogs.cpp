@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "options/Preferences.h"
+#include "store/Settings.h"
 #include "portfolio/PortfolioEditor.h"
 #include "base/Errors.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -161,6 +163,20 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(Count(db, "SELECT COUNT(*) FROM PORTFOLIOS"), 0);
         QCOMPARE(Count(db, "SELECT COUNT(*) FROM CASH"), 0);
+    }
+
+    // The currency help link leads to the maker's pages: without a maker site it is not offered.
+    void currencyLinkOnlyWithAMakerSite()
+    {
+        TTestDatabase db;
+        db.OpenAll();
+        TFormAddPortfolio dlg;
+        dlg.show();
+        QVERIFY(!dlg.StaticTextWikkiCurrency->isVisible());
+        dlg.hide();
+        WriteSetting(QStringLiteral("Services"), QStringLiteral("MakerSite"), QStringLiteral("https://maker.example"));
+        dlg.show();
+        QVERIFY(dlg.StaticTextWikkiCurrency->isVisible());
     }
 
     void addWithAnUnknownLocalCurrencySelectsNothing()

@@ -93,6 +93,8 @@ void TFormAddPortfolio::showEvent(QShowEvent *AEvent)
 
 void TFormAddPortfolio::FormShow()
 {
+    // Without a maker site the link would lead nowhere.
+    StaticTextWikkiCurrency->setVisible(!CurrencyHelpAddress().isEmpty());
     ComboBoxExchange->clear();
     ComboBoxExchange->addItems(ExchangeListEntries());
     ComboBoxExchange->setEditText(QString());
