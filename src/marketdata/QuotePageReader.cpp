@@ -197,4 +197,5 @@ void TQuoteGrabberBase::ReadQuoteSummary(TStockQuote *AQuote, const QString &ATa
     if (v != 0)
         q.Volume = v;
     q.UpdateSuccess = true;
+    q.PriceTime = QDateTime::currentDateTimeUtc();
 }

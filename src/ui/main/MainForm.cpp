@@ -91,6 +91,18 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
+    // Offline, conversions go on with stored rates, and the status bar says how old they are.
+    LabelRatesDate = new QLabel(this);
+    LabelRatesDate->setObjectName(QStringLiteral("LabelRatesDate"));
+    LabelRatesDate->hide();
+    statusBar()->addPermanentWidget(LabelRatesDate);
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber }) {
+        connect(book->CurrencyConverter(), &TCurrencyConverter::StoredRatesUsed, this, [this](const QString &, const QDate &ADate) {
+            LabelRatesDate->setText(QStringLiteral("Exchange rates from ") + QLocale().toString(ADate, QLocale::ShortFormat));
+            LabelRatesDate->show();
+        });
+        connect(book->CurrencyConverter(), &TCurrencyConverter::RatesFetched, LabelRatesDate, &QLabel::hide);
+    }
 
     CreateMainActions(this, *this);
     CreateMenus();
@@ -105,7 +117,6 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
         });
     });
     PageControl1Change(TMainPage::Positions);
-    statusBar();
 
     // Keys and clicks that would re-enter work waiting in a nested event loop are refused; closing
     // stays possible and is held until the work has ended (closeEvent).
@@ -152,6 +163,7 @@ void TFormKivoPorfolioMain::BindCommands()
             FrameWatchList->ReopenCursors();
         UpdateTotalsOrReportRates();
     };
+    FContext.ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
     FContext.LinkDialog = FormAddURL;
     FContext.TargetsReached = [this](const TTargetCrossings &ACrossings) { FormTargetNotice->Report(ACrossings); };
     FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };

@@ -181,6 +181,7 @@ public:
     QLabel *LabelValue = nullptr;
     QLabel *LabelRealised = nullptr;
     QLabel *LabelCash = nullptr;
+    QLabel *LabelRatesDate = nullptr;   // in the status bar while conversions use stored rates
     QMenu *MenuFile = nullptr;
     QMenu *MenuEdit = nullptr;
     QMenu *MenuPortfolio = nullptr;

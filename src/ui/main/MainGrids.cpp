@@ -2,6 +2,7 @@
 #include "store/DataModule.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/DataGrid.h"
+#include "ui/marketdata/PriceAgeHints.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QTableView>
@@ -97,6 +98,8 @@ void TFormKivoPorfolioMain::BindDataSources()
         auto *model = new TCursorModel(g.Cursor, g.Columns);
         FModels << model;
         model->BindView(g.Grid);
+        if (g.Grid == DBGrid1)
+            ShowPriceAges(*model, *QuoteGrabber);
     }
 
     connect(m.DataSourcePOSITIONS, &TDataSource::DataChange, this, [this] {

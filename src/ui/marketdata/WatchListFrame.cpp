@@ -4,6 +4,7 @@
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "marketdata/TargetCrossings.h"
+#include "PriceAgeHints.h"
 #include "ui/store/CursorModel.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/base/WebViews.h"
@@ -212,6 +213,10 @@ void TFrameWatchList::InitialiseFrame()
                              Editable("LOW_TARGET", "Low target", 72), Editable("LAST_", "Last", 55),
                              Editable("TODAY_CHANGE", "Today", 50) },
                            this);
+        // A price's tooltip says when it was fetched; an old one is marked, as in the positions grid.
+        if (FContext.WatchListGrabber)
+            for (TCursorModel *model : { FListModel, FQuoteModel })
+                ShowPriceAges(*model, *FContext.WatchListGrabber);
         FLinksModel = Bind(DBGrid10, &LinksCursor(), { TGridColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("Description")) }, this);
         DBMemoWatchMemo->Bind(&watchList, QStringLiteral("NOTES"));
         connect(&watchList, &TTableCursor::DataChanged, this, [this, &watchList] {

@@ -65,7 +65,7 @@ QVariant TCursorModel::data(const QModelIndex &AIndex, int ARole) const
     case Qt::TextAlignmentRole:
         return def.IsNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default:
-        return QVariant();
+        return FCellHint ? FCellHint(AIndex.row(), FColumns[AIndex.column()].FieldName, ARole) : QVariant();
     }
 }
 
