@@ -19,7 +19,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := build-essential cmake qt6-base-dev libqt6sql6-ibase qt6-webengine-dev \
             firebird3.0-server-core firebird3.0-common firebird3.0-utils libfbclient2 \
-            libqt6svg6 qt6-charts-dev libgl1-mesa-dev xvfb xauth
+            libqt6svg6 qt6-charts-dev libgl1-mesa-dev xvfb xauth openssl
 # Rebuilds reuse earlier object files when ccache is on the machine (it is not required).
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -25,6 +25,6 @@ void InstallCurrencyConversions(TCurrencyConverter *AConverter);
 TMoney ToPortfolioCurrency(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue);
 TMoney ToCurrencyPrice(const QString &ABaseCurrencyCode, const QString &ATradingCurrencyCode, TMoney AValue);
 
-// A code whose third character is a lower-case letter (GBp) counts in hundredths of its currency.
+// A sub-unit code (GBp, GBX, ZAc, ILA, ...) counts in hundredths of its main currency.
 bool IsPenceCurrency(const QString &ACurrencyCode);
 TMoney PenceConvertValue(const QString &ACurrencyCode, TMoney AValue);

@@ -7,40 +7,15 @@
 #include "store/DataModule.h"
 #include "store/StartUp.h"
 #include "ui/base/BusyInputGuard.h"
+#include "ui/base/Look.h"
 #include "ui/base/MessageBoxes.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/main/ImportLogWindow.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/MainFormOptions.h"
 #include <QApplication>
-#include <QIcon>
-#include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-
-void SetLook()
-{
-    QApplication::setApplicationDisplayName(QStringLiteral("Kivo Investment Portfolio Manager"));
-    QApplication::setDesktopFileName(QStringLiteral("kivo-portfolio"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kivo-portfolio.svg")));
-    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        QApplication::setStyle(style);
-        // A calm light palette with slate accents.
-        QPalette palette = style->standardPalette();
-        palette.setColor(QPalette::Window, QColor(0xEE, 0xF1, 0xF4));
-        palette.setColor(QPalette::Button, QColor(0xE4, 0xE8, 0xEC));
-        palette.setColor(QPalette::Highlight, QColor(0x5A, 0x72, 0x8A));
-        palette.setColor(QPalette::HighlightedText, Qt::white);
-        palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
-        QApplication::setPalette(palette);
-    }
-}
-
-} // namespace
 
 // The composition root: the objects the program shares are built here, in this order, and handed
 // down. The few global accessors that remain (Messages(), DataFolder, DataModulePortfolo,
@@ -55,7 +30,7 @@ int main(int argc, char *argv[])
 
     // SIGTERM, SIGINT and SIGHUP close the program as Ctrl+Q does, once the window is there.
     TTerminationSignals terminationSignals;
-    SetLook();
+    ApplyApplicationLook();
 
     // Every question and message box, and the legacy import's log window.
     TWidgetMessages messages;

@@ -1,6 +1,8 @@
 #pragma once
 #include "base/Errors.h"
 #include "base/Money.h"
+#include <QDate>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -22,9 +24,13 @@ private:
 
 // Converts money between a trading currency and a portfolio's (or the local) currency with the
 // rates of one base currency, fetched from the rate service ("Services"/"RatesHost") and kept until
-// another base is asked for. A code whose third letter is lower case (GBp) counts in hundredths of
-// its main unit. An amount whose main unit is already the base needs no rate and is converted
-// without asking the service, so holdings in the portfolio's own currency are valued offline.
+// another base is asked for. A sub-unit code (GBp, GBX, ZAc, ILA, or any code whose third letter is
+// lower case) counts in hundredths of its main unit. An amount whose main unit is already the base,
+// or whose code is empty (the portfolio's own currency), needs no rate and is converted without
+// asking the service, so holdings in the portfolio's own currency are valued offline.
+// Every rate set fetched is stored (StoredRates); when the service cannot be reached, the stored
+// rates of the base serve instead, and the service is asked again only after OfflineRetryInterval.
+// Only a base whose rates were never stored fails.
 class TCurrencyConverter : public QObject
 {
     Q_OBJECT
@@ -40,7 +46,8 @@ public:
     const QJsonObject &Currencies() const { return FCurrencies; }
 
     // Makes the rates of ABaseCurrencyCode available: at once when they are cached, otherwise by one
-    // request. Raises ERatesUnavailable when they cannot be had; nothing is cached then.
+    // request, or from the stored rates when the service cannot be reached. Raises
+    // ERatesUnavailable when none can be had; nothing is cached then.
     bool SetBaseCurrencyCode(const QString &ABaseCurrencyCode);
     // The same without raising, for callers that go on without rates (start-up): false with the
     // reason in AError.
@@ -52,9 +59,12 @@ public:
     // The reverse: an amount in ABaseCurrencyCode expressed in YahooCurrencyCode (pence for GBp).
     TMoney ToCurrencyPrice(const QString &ABaseCurrencyCode, const QString &YahooCurrencyCode, TMoney PortfolioPrice);
 
+    // A code counted in hundredths of its main unit (GBp, GBX, ZAc, ILA, ...).
     static bool IsPenceCode(const QString &ACurrencyCode);
-    // The main unit of a code: GBP for GBp, the code itself otherwise.
+    // The main unit of a code: GBP for GBp and GBX, ZAR for ZAc, ILS for ILA, the code itself otherwise.
     static QString MainUnitCode(const QString &ACurrencyCode);
+    // True when a value in YahooCurrencyCode converts into ABaseCurrencyCode without a rate.
+    static bool NeedsNoRate(const QString &ABaseCurrencyCode, const QString &YahooCurrencyCode);
     static TMoney PenceConvertValue(const QString &YahooCurrencyCode, TMoney Value);
     // Units of ACurrencyCode one unit of the cached base buys; 1 when not known.
     double GetRate(const QString &ACurrencyCode) const;
@@ -63,9 +73,23 @@ public:
     void SetRequestTimeout(int AMs);
     int RequestTimeout() const;
 
+    // The cached rates came from the store, and the date the service gave them.
+    bool RatesFromStore() const { return FFromStore; }
+    QDate RatesDate() const { return FRatesDate; }
+    // How long after a failure stored rates serve without asking the service (a minute unless set).
+    int OfflineRetryInterval() const { return FOfflineRetryMs; }
+    void SetOfflineRetryInterval(int AMs) { FOfflineRetryMs = AMs; }
+
+signals:
+    // Conversions into ABaseCurrencyCode go on with the rates stored for ADate.
+    void StoredRatesUsed(const QString &ABaseCurrencyCode, const QDate &ADate);
+    // Rates of ABaseCurrencyCode came from the service.
+    void RatesFetched(const QString &ABaseCurrencyCode, const QDate &ADate);
+
 private:
     void DropCache();
     THttpClient *Client();
+    bool UseStoredRates(const QString &ABaseCurrencyCode);
 
     QString FLocalCurrencyCode;
     QString FPortfolioCurrencyCode;
@@ -73,4 +97,8 @@ private:
     QJsonObject FCurrencies;
     QString FBaseCurrencyCode;
     THttpClient *FClient = nullptr;
+    bool FFromStore = false;
+    QDate FRatesDate;
+    QElapsedTimer FSinceFailure;   // running since the service last failed
+    int FOfflineRetryMs = 60000;
 };

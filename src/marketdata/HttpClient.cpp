@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
@@ -23,10 +24,33 @@ QString DescribeStatus(THttpStatus AStatus)
     case THttpStatus::HttpError: return QStringLiteral("HTTP error");
     case THttpStatus::NetworkError: return QStringLiteral("network error");
     case THttpStatus::Timeout: return QStringLiteral("time-out");
+    case THttpStatus::Cancelled: return QStringLiteral("stopped");
     }
     return QString();
 }
+
+QString HostKey(const QUrl &AUrl)
+{
+    return AUrl.host() + QLatin1Char(':') + QString::number(AUrl.port(AUrl.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+// How often a pending request or wait looks at the cancel check.
+constexpr int KCancelPollMs = 50;
+
+// Why a request or a wait was stopped.
+QString StoppedText()
+{
+    return WorkState().StopRequested() ? QStringLiteral("Cancelled: the program is closing") : QStringLiteral("Stopped");
+}
 } // namespace
+
+QByteArray THttpResult::Header(const QByteArray &AName) const
+{
+    for (const auto &header : Headers)
+        if (header.first.compare(AName, Qt::CaseInsensitive) == 0)
+            return header.second;
+    return QByteArray();
+}
 
 QString HttpErrorText(const THttpResult &AResult)
 {
@@ -55,6 +79,14 @@ void THttpClient::SetPersistentQueryItem(const QString &AName, const QString &AV
         FPersistentQuery.append({ AName, AValue });
 }
 
+QString THttpClient::PersistentQueryItem(const QString &AName) const
+{
+    for (const auto &item : FPersistentQuery)
+        if (item.first == AName)
+            return item.second;
+    return QString();
+}
+
 QNetworkCookieJar *THttpClient::CookieJar() const
 {
     return FManager->cookieJar();
@@ -65,21 +97,73 @@ void THttpClient::ClearCookies()
     FManager->setCookieJar(new QNetworkCookieJar(FManager));
 }
 
+bool THttpClient::HostGivenUp(const QUrl &AUrl) const
+{
+    return FGiveUpAfterTimeouts > 0 && FTimeoutsInARow.value(HostKey(AUrl)) >= FGiveUpAfterTimeouts;
+}
+
+void THttpClient::NoteOutcome(const QUrl &AUrl, const THttpResult &AResult)
+{
+    if (FGiveUpAfterTimeouts <= 0 || AResult.Status == THttpStatus::Cancelled)
+        return;
+    if (AResult.Status == THttpStatus::Timeout)
+        ++FTimeoutsInARow[HostKey(AUrl)];
+    else
+        FTimeoutsInARow.remove(HostKey(AUrl));
+}
+
+bool THttpClient::Cancelled() const
+{
+    return WorkState().StopRequested() || (FCancelCheck && FCancelCheck());
+}
+
+void THttpClient::WatchForStop(QEventLoop &ALoop, QTimer &APoll, const std::function<void()> &AStop) const
+{
+    // The run's Stop is polled; the program closing says so itself.
+    const auto stopIfCancelled = [this, AStop] {
+        if (Cancelled())
+            AStop();
+    };
+    connect(&APoll, &QTimer::timeout, &ALoop, stopIfCancelled);
+    connect(&WorkState(), &TWorkState::StopRequestedSignal, &ALoop, stopIfCancelled);
+    if (FCancelCheck)
+        APoll.start(KCancelPollMs);
+}
+
+bool THttpClient::Wait(int AMs)
+{
+    if (Cancelled())
+        return false;
+    const bool cut = !FDeadline.isForever() && FDeadline.remainingTime() < AMs;
+    const int ms = cut ? int(FDeadline.remainingTime()) : AMs;
+    if (ms > 0) {
+        QEventLoop loop;
+        QTimer done;
+        done.setSingleShot(true);
+        connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer poll;
+        WatchForStop(loop, poll, [&loop] { loop.quit(); });
+        done.start(ms);
+        const TWaitScope waiting;
+        loop.exec(QEventLoop::AllEvents);
+    }
+    return !cut && !Cancelled();
+}
+
 QUrl THttpClient::RequestUrl(const QUrl &AUrl) const
 {
     QUrl url = AUrl;
     if (!FPersistentQuery.isEmpty()) {
         QUrlQuery query(url);
+        // Fully encoded: a token holding "+", "&" or "=" reaches the server as it was given.
         for (const auto &item : std::as_const(FPersistentQuery))
-            query.addQueryItem(item.first, item.second);
+            query.addQueryItem(item.first, QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
         url.setQuery(query);
     }
     return url;
 }
 
 namespace {
-const QString KStoppedText = QStringLiteral("Cancelled: the program is closing");
-
 bool IsRequestable(const QUrl &AUrl)
 {
     return AUrl.isValid() && !AUrl.scheme().isEmpty() && !AUrl.host().isEmpty();
@@ -123,19 +207,75 @@ int THttpClient::TimeoutOf(const THttpRequest &ARequest) const
     return ARequest.TimeoutMs > 0 ? ARequest.TimeoutMs : FDefaultTimeoutMs;
 }
 
-THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, bool ATimedOut, int ATimeoutMs)
+bool THttpClient::RefuseRequest(const QUrl &AUrl, THttpResult &AResult) const
+{
+    AResult = THttpResult();
+    AResult.Url = AUrl;
+    if (Cancelled()) {
+        AResult.Status = THttpStatus::Cancelled;
+        AResult.ErrorText = StoppedText();
+    } else if (HostGivenUp(AUrl)) {
+        AResult.Status = THttpStatus::Timeout;
+        AResult.ErrorText = QStringLiteral("Not asked: %1 did not answer %2 times in a row").arg(AUrl.host()).arg(FGiveUpAfterTimeouts);
+    } else if (!FDeadline.isForever() && FDeadline.remainingTime() <= 0) {
+        AResult.Status = THttpStatus::Timeout;
+        AResult.ErrorText = QStringLiteral("Not asked: the time allowed is used up");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void THttpClient::CapBody(QNetworkReply *AReply, const std::shared_ptr<TEnding> &AEnding) const
+{
+    const qint64 cap = FMaxBodySize;
+    connect(AReply, &QNetworkReply::downloadProgress, AReply, [AReply, cap, AEnding](qint64 AReceived, qint64 ATotal) {
+        if (AReceived <= cap && ATotal <= cap)
+            return;
+        AEnding->TooLarge = true;
+        AReply->abort();
+    });
+    connect(AReply, &QNetworkReply::sslErrors, AReply, [AEnding](const QList<QSslError> &AErrors) {
+        for (const QSslError &e : AErrors)
+            AEnding->TlsErrors << e.errorString();
+    });
+}
+
+THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, const TEnding &AEnding, int ATimeoutMs) const
 {
     THttpResult result;
     result.Url = AUrl;
     const QVariant code = AReply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.HttpCode = code.isValid() ? code.toInt() : 0;
-    if (ATimedOut) {
+    result.Headers = AReply.rawHeaderPairs();
+    const QString tooLarge = QStringLiteral("Reply refused: larger than %1 MB").arg(double(FMaxBodySize) / (1024 * 1024));
+    if (AEnding.Cancelled) {
+        result.Status = THttpStatus::Cancelled;
+        result.HttpCode = 0;
+        result.ErrorText = StoppedText();
+        return result;
+    }
+    if (AEnding.TooLarge) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.ErrorText = tooLarge;
+        return result;
+    }
+    if (AEnding.TimedOut) {
         result.Status = THttpStatus::Timeout;
         result.HttpCode = 0;
-        result.ErrorText = QStringLiteral("No reply within %1 seconds").arg(ATimeoutMs / 1000.0);
+        result.ErrorText = AEnding.CutByDeadline ? QStringLiteral("Stopped: the time allowed is used up")
+                                                 : QStringLiteral("No reply within %1 seconds").arg(ATimeoutMs / 1000.0);
         return result;
     }
     result.Body = AReply.readAll();
+    if (result.Body.size() > FMaxBodySize) {
+        result.Status = THttpStatus::NetworkError;
+        result.HttpCode = 0;
+        result.Body.clear();
+        result.ErrorText = tooLarge;
+        return result;
+    }
     if (result.HttpCode != 0 && (result.HttpCode < 200 || result.HttpCode > 299)) {
         result.Status = THttpStatus::HttpError;
         const QString phrase = AReply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -146,7 +286,9 @@ THttpResult THttpClient::ResultOf(QNetworkReply &AReply, const QUrl &AUrl, bool 
         result.Status = THttpStatus::NetworkError;
         result.HttpCode = 0;
         result.Body.clear();
-        result.ErrorText = AReply.errorString();
+        result.ErrorText = AEnding.TlsErrors.isEmpty()
+            ? AReply.errorString()
+            : QStringLiteral("Secure connection refused: ") + AEnding.TlsErrors.join(QStringLiteral("; "));
         return result;
     }
     if (result.HttpCode == 0) {
@@ -163,26 +305,32 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
     const QUrl url = RequestUrl(ARequest.Url);
     if (!IsRequestable(url))
         return InvalidAddress(url);
-    // The program is closing: nothing new is asked.
-    if (WorkState().StopRequested())
-        return Failed(url, KStoppedText);
+    THttpResult refused;
+    if (RefuseRequest(url, refused))
+        return refused;
 
-    const int timeout = TimeoutOf(ARequest);
+    auto endingOwner = std::make_shared<TEnding>();
+    TEnding &ending = *endingOwner;
+    int timeout = TimeoutOf(ARequest);
+    if (!FDeadline.isForever() && FDeadline.remainingTime() < timeout) {
+        timeout = int(FDeadline.remainingTime());
+        ending.CutByDeadline = true;
+    }
     QPointer<QNetworkReply> reply = FManager->get(NetworkRequest(ARequest, url));
+    CapBody(reply, endingOwner);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    bool timedOut = false;
-    bool stopped = false;
+    QTimer poll;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+        ending.TimedOut = true;
         if (reply)
             reply->abort();
         loop.quit();
     });
-    connect(&WorkState(), &TWorkState::StopRequestedSignal, &loop, [&] {
-        stopped = true;
+    WatchForStop(loop, poll, [&] {
+        ending.Cancelled = true;
         if (reply)
             reply->abort();
         loop.quit();
@@ -193,15 +341,16 @@ THttpResult THttpClient::Get(const THttpRequest &ARequest)
         loop.exec(QEventLoop::AllEvents);
     }
     timer.stop();
+    poll.stop();
 
     if (!reply)
         return Failed(url, QStringLiteral("Request cancelled"));
-    if (stopped) {
-        reply->deleteLater();
-        return Failed(url, KStoppedText);
-    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
-    return ResultOf(*reply, url, timedOut, timeout);
+    const THttpResult result = ResultOf(*reply, url, ending, timeout);
+    // A request cut short by the deadline says nothing about its host.
+    if (!(ending.TimedOut && ending.CutByDeadline))
+        NoteOutcome(url, result);
+    return result;
 }
 
 void THttpClient::GetAsync(const THttpRequest &ARequest, QObject *AContext, std::function<void(const THttpResult &)> ADone)
@@ -214,17 +363,18 @@ void THttpClient::GetAsync(const THttpRequest &ARequest, QObject *AContext, std:
 
     const int timeout = TimeoutOf(ARequest);
     QNetworkReply *reply = FManager->get(NetworkRequest(ARequest, url));
-    auto timedOut = std::make_shared<bool>(false);
+    auto ending = std::make_shared<TEnding>();
+    CapBody(reply, ending);
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
+    connect(timer, &QTimer::timeout, reply, [reply, ending] {
+        ending->TimedOut = true;
         reply->abort();
     });
     auto done = std::make_shared<QMetaObject::Connection>();
-    *done = connect(reply, &QNetworkReply::finished, AContext, [reply, url, timeout, timedOut, ADone] {
+    *done = connect(reply, &QNetworkReply::finished, AContext, [this, reply, url, timeout, ending, ADone] {
         reply->deleteLater();
-        ADone(ResultOf(*reply, url, *timedOut, timeout));
+        ADone(ResultOf(*reply, url, *ending, timeout));
     });
     // A receiver that goes away takes its request with it; the answer must not reach it half destroyed.
     connect(AContext, &QObject::destroyed, reply, [reply, done] {

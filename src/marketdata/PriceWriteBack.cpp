@@ -21,6 +21,26 @@ void WriteRow(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObse
     if (AObserver)
         AObserver->AfterWrite(row);
 }
+
+// Runs AWrite in one transaction. A write-back is all or nothing: on an error every row is
+// rolled back (the quotes keep their figures for the next write-back), the book's cursor shows
+// what is stored again, its price times are read again, and the error goes on.
+template <class F>
+void AllOrNothing(TQuoteGrabberBase &AQuoteGrabber, TConnection *AConnection, F AWrite)
+{
+    bool committed = false;
+    const TAtScopeEnd reread([&AQuoteGrabber, &committed] {
+        if (committed)
+            return;
+        if (AQuoteGrabber.DataSet()->Active())
+            AQuoteGrabber.DataSet()->Refresh();
+        AQuoteGrabber.PriceTimes().Load();
+    });
+    TTransactionGuard transaction(AConnection);
+    AWrite();
+    transaction.Commit();
+    committed = true;
+}
 } // namespace
 
 void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
@@ -29,8 +49,8 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     TTableCursor &portfolios = *m.FDTablePORTFOLIOS;
     TTableCursor &positions = *m.FDTablePOSITIONS;
 
-    // Whatever happens in the walk, what was written is committed, then the grids refresh, the
-    // view filter comes back and the current portfolio and position with it.
+    // Whatever happens in the walk, the grids refresh, the view filter comes back and the current
+    // portfolio and position with it.
     const auto slower = qScopeGuard([&AQuoteGrabber] {
         if (AQuoteGrabber.AfterPageLoadInterval() > 1000)
             AQuoteGrabber.SetAfterPageLoadInterval(AQuoteGrabber.AfterPageLoadInterval() - 500);
@@ -39,13 +59,13 @@ void WriteQuotesToPositions(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     TCurrentRowKept portfolio(portfolios, ColumnNames::ID);
     TAllPositionsGuard allPositions(CurrentViewFilter(positions));
     TControlsDisabled quiet{ &portfolios, &positions };
-    TTransactionGuard transaction(m.FDConnection1);
-    const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
-    if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
-        portfolios.Post();
-    for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
-        for (positions.First(); !positions.Eof(); positions.Next())
-            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+    AllOrNothing(AQuoteGrabber, m.FDConnection1, [&] {
+        if (portfolios.State() == TDataSetState::Edit || portfolios.State() == TDataSetState::Insert)
+            portfolios.Post();
+        for (portfolios.First(); !portfolios.Eof(); portfolios.Next())
+            for (positions.First(); !positions.Eof(); positions.Next())
+                WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+    });
 }
 
 void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, TPriceWriteObserver *AObserver)
@@ -55,10 +75,10 @@ void WriteQuotesToWatchList(TQuoteGrabberBase &AQuoteGrabber, bool PricesOnly, T
     watchList.CheckBrowseMode();
     TCurrentRowKept item(watchList, ColumnNames::SYMBOL_);
     TControlsDisabled quiet{ &watchList };
-    TTransactionGuard transaction(watchList.Connection());
-    const TAtScopeEnd commit([&transaction] { transaction.Commit(); });
-    for (watchList.First(); !watchList.Eof(); watchList.Next())
-        WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+    AllOrNothing(AQuoteGrabber, watchList.Connection(), [&] {
+        for (watchList.First(); !watchList.Eof(); watchList.Next())
+            WriteRow(AQuoteGrabber, PricesOnly, AObserver);
+    });
 }
 
 bool UpdateWatchListPrices(TQuoteGrabberBase &AQuoteGrabber, TPriceWriteObserver *AObserver)

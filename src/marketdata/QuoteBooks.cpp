@@ -6,6 +6,7 @@
 void LoadPositionQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule)
 {
     ABook.QuotesClear();
+    ABook.PriceTimes().Load();
     TTableCursor &portfolios = *AModule.FDTablePORTFOLIOS;
     TTableCursor &positions = *AModule.FDTablePOSITIONS;
     auto readAll = [&] {
@@ -39,6 +40,7 @@ void LoadWatchListQuotes(TQuoteGrabberBase &ABook, TDataModulePortfolo &AModule,
     TTableCursor &watchList = *AModule.FDTableWATCHLIST;
     watchList.Open();
     ABook.QuotesClear();
+    ABook.PriceTimes().Load();
     for (watchList.First(); !watchList.Eof(); watchList.Next())
         ABook.ReadQuoteFromDataSet(ALocalCurrencyCode);
     watchList.First();

@@ -8,6 +8,7 @@
 #include "store/Settings.h"
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -47,6 +48,8 @@ void TStockQuote::ClearData()
     Sector.clear();
     Notes.clear();
     UpdateSuccess = false;
+    PriceTime = QDateTime();
+    LastError.clear();
 }
 
 void TStockQuote::AssignTo(TStockQuote &ADest) const
@@ -70,6 +73,7 @@ void TStockQuote::AssignTo(TStockQuote &ADest) const
     ADest.CurrencyCode = CurrencyCode;
     ADest.Notes = Notes;
     ADest.UpdateSuccess = UpdateSuccess;
+    ADest.PriceTime = PriceTime;
 }
 
 void TStockQuote::ReadDescription()
@@ -151,6 +155,9 @@ void TStockQuote::WriteData(bool PricesOnly)
             d.FieldByName(ColumnNames::SECTOR).SetAsString(Sector);
     }
     d.Post();
+    // The price's time goes with it, in the same transaction as the row.
+    if (FQuoteGrabber && PriceTime.isValid())
+        FQuoteGrabber->PriceTimes().Store(PortfolioSymbol, PriceTime);
 }
 
 // ---------------------------------------------------------------- TQuoteGrabberBase
@@ -161,6 +168,34 @@ TQuoteGrabberBase::TQuoteGrabberBase(QObject *AOwner)
 }
 
 TQuoteGrabberBase::~TQuoteGrabberBase() = default;
+
+void TQuoteGrabberBase::SetDataSet(TTableCursor *ADataSet)
+{
+    FDataSet = ADataSet;
+    if (ADataSet)
+        FPriceTimes.SetList(ADataSet->Connection(), ADataSet->TableName());
+}
+
+QString TPriceRunSummary::CountsText() const
+{
+    return QStringLiteral("%1 updated, %2 skipped (manual), %3 failed").arg(Updated).arg(Skipped).arg(Failed);
+}
+
+QStringList TPriceRunSummary::Lines() const
+{
+    QStringList lines{ QStringLiteral("Prices: ") + CountsText() };
+    // One line per reason: a service that is down fails every symbol for the same reason.
+    QStringList reasons;
+    QHash<QString, QStringList> symbols;
+    for (const auto &failure : Failures) {
+        if (!symbols.contains(failure.second))
+            reasons << failure.second;
+        symbols[failure.second] << failure.first;
+    }
+    for (const QString &reason : std::as_const(reasons))
+        lines << QStringLiteral("Failed: %1 (%2)").arg(symbols.value(reason).join(QStringLiteral(", ")), reason);
+    return lines;
+}
 
 void TQuoteGrabberBase::SetSearchTIDNDlg(TQuoteSearch *ADialog)
 {
@@ -266,7 +301,13 @@ void TQuoteGrabberBase::UpdatePrice()
     if (!quote)
         return;
     const QString symbol = quote->PortfolioSymbol;
-    UpdatePrice(quote);
+    CreateHTTPPrices();
+    LimitRequests(SingleUpdateBudgetMs, false);
+    {
+        const auto limits = qScopeGuard([this] { EndRequestLimits(); });
+        quote->LastError.clear();
+        UpdatePrice(quote);
+    }
     if (!quote->UpdateSuccess)
         return;
     // The request kept the window alive: the user may have moved to another row meanwhile.
@@ -426,6 +467,34 @@ void TQuoteGrabberBase::WaitWithMessages(quint32 AInterval)
     loop.exec();
 }
 
+void TQuoteGrabberBase::LimitRequests(int ABudgetMs, bool AStoppable)
+{
+    THttpClient *client = FIdHTTPPrices;
+    if (!client)
+        return;
+    client->SetDeadline(QDeadlineTimer(ABudgetMs));
+    client->SetGiveUpAfterTimeouts(GiveUpAfterTimeouts);
+    client->ResetGivenUpHosts();
+    if (AStoppable)
+        client->SetCancelCheck([this] { return RunStopped(); });
+    else
+        client->SetCancelCheck({});
+}
+
+bool TQuoteGrabberBase::RunStopped() const
+{
+    return WorkState().StopRequested() || (FPricesProgressDlg && FPricesProgressDlg->Aborted());
+}
+
+void TQuoteGrabberBase::EndRequestLimits()
+{
+    // The client may have been released (and another made) while the requests ran.
+    if (THttpClient *client = FIdHTTPPrices) {
+        client->SetCancelCheck({});
+        client->SetDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+}
+
 bool TQuoteGrabberBase::UpdatePrices()
 {
     // Requests keep the event loop running, so a second run could be asked for meanwhile.
@@ -436,25 +505,43 @@ bool TQuoteGrabberBase::UpdatePrices()
 
     CreateHTTPPrices();
     const int count = QuoteCount();
+    LimitRequests(FRunBudgetMs > 0 ? FRunBudgetMs : DefaultRunBudgetMs(count), true);
+    const auto limits = qScopeGuard([this] { EndRequestLimits(); });
+    TPriceRunSummary summary;
     if (FPricesProgressDlg)
         FPricesProgressDlg->StartRun(count);
     for (int i = 0; i < count; ++i) {
-        // The program is closing: the run ends as if stopped.
-        if (WorkState().StopRequested())
+        if (RunStopped())
             return false;
         if (i > 0)
             WaitWithMessages(FPriceRequestInterval);
         if (i >= QuoteCount())
             break;
-        UpdatePrice(Quotes(i));
-        if (FPricesProgressDlg) {
-            if (FPricesProgressDlg->Aborted())
-                return false;
-            FPricesProgressDlg->StepIt();
+        TStockQuote *quote = Quotes(i);
+        if (quote->InvestmentType == itManual) {
+            ++summary.Skipped;
+        } else {
+            quote->LastError.clear();
+            UpdatePrice(quote);
+            if (quote->LastError.isEmpty()) {
+                ++summary.Updated;
+            } else {
+                ++summary.Failed;
+                summary.Failures.append({ quote->YahooSymbol, quote->LastError });
+            }
         }
+        if (RunStopped())
+            return false;
+        if (FPricesProgressDlg)
+            FPricesProgressDlg->StepIt();
     }
-    if (FPricesProgressDlg)
+    FLastRunSummary = summary;
+    if (FPricesProgressDlg) {
+        for (const QString &line : summary.Lines())
+            FPricesProgressDlg->AddLogLine(line);
+        FPricesProgressDlg->RunSummary(summary);
         FPricesProgressDlg->FinishRun();
+    }
     SetIdHTTPPrices(nullptr);
     return true;
 }

@@ -1,8 +1,13 @@
 #pragma once
+#include "PriceTimes.h"
 #include "base/DateUtil.h"
+#include <QDateTime>
+#include <QList>
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -29,6 +34,20 @@ TInvestmentType InvestmentTypeOfQuoteType(const QString &AQuoteType);
 // Stored integer to kind; codes outside 0..8 read as itUnknown.
 TInvestmentType InvestmentTypeOfCode(int ACode);
 
+// What a completed update run did with its quotes.
+struct TPriceRunSummary
+{
+    int Updated = 0;
+    int Skipped = 0;   // priced by hand
+    int Failed = 0;
+    QList<QPair<QString, QString>> Failures;   // service symbol, reason, in book order
+
+    // "12 updated, 1 skipped (manual), 2 failed"
+    QString CountsText() const;
+    // The counts, then for each reason the symbols that failed for it.
+    QStringList Lines() const;
+};
+
 // What an update run needs of its progress window. The window itself is a dialog of the UI.
 class TPricesProgress
 {
@@ -44,6 +63,9 @@ public:
     // End of a completed run: closes the window when "Close when finished" is ticked, otherwise
     // turns its Stop button into Close.
     virtual void FinishRun() = 0;
+    // What the completed run did, given just before FinishRun. A window that shows it stays open
+    // when a quote failed, so that the reasons are read.
+    virtual void RunSummary(const TPriceRunSummary &ASummary) { Q_UNUSED(ASummary) }
 };
 
 // What the book needs of the symbol search dialog.
@@ -105,6 +127,10 @@ public:
     QString Country;
     QString Notes;
     bool UpdateSuccess = false;
+    // When a quote source last filled the figures (UTC); invalid while never.
+    QDateTime PriceTime;
+    // Why the last fetch left the quote as it was; empty after a fetch that filled it.
+    QString LastError;
 
 private:
     TTableCursor *FDataset;
@@ -123,7 +149,10 @@ public:
     TCurrencyConverter *CurrencyConverter() const { return FCurrencyConverter; }
 
     TTableCursor *DataSet() const { return FDataSet; }
-    void SetDataSet(TTableCursor *ADataSet) { FDataSet = ADataSet; }
+    void SetDataSet(TTableCursor *ADataSet);
+    // When each price of the bound table was last fetched.
+    TPriceTimes &PriceTimes() { return FPriceTimes; }
+    const TPriceTimes &PriceTimes() const { return FPriceTimes; }
     TPricesProgress *PricesProgressDlg() const { return FPricesProgressDlg; }
     void SetPricesProgressDlg(TPricesProgress *ADialog) { FPricesProgressDlg = ADialog; }
     TQuoteSearch *SearchTIDNDlg() const { return FSearchTIDNDlg; }
@@ -150,10 +179,12 @@ public:
     // Writes the current row's quote, if the book has one.
     void WritePositionPrice(bool PricesOnly);
 
-    // Fetches the current row's quote and writes it when the fetch succeeded.
+    // Fetches the current row's quote and writes it when the fetch succeeded (within
+    // SingleUpdateBudgetMs); the quote's LastError says why when it did not.
     void UpdatePrice();
-    // Fetches one quote: leaves it unchanged when nothing could be had, otherwise fills it and sets
-    // UpdateSuccess; leaves itManual quotes alone.
+    // Fetches one quote: leaves it unchanged, with the reason in its LastError, when nothing could
+    // be had; otherwise fills it, sets UpdateSuccess and PriceTime and empties LastError; leaves
+    // itManual quotes alone.
     virtual void UpdatePrice(TStockQuote *AQuote) = 0;
     // Quote page of ASearchValue, or the quote site's home page when it is empty.
     virtual QString WebSearchURL(const QString &ASearchValue) const;
@@ -171,8 +202,18 @@ public:
 
     // The update run: fetches every quote in book order with progress in PricesProgressDlg. True
     // when every quote was visited, false when the user stopped the run (or a run was already going).
+    // Stop ends the request in flight; the run as a whole lasts at most its budget, after which the
+    // remaining quotes fail at once, as do the requests to a host that timed out
+    // GiveUpAfterTimeouts times in a row.
     bool UpdatePrices();
     bool Running() const { return FRunning; }
+    // What the last completed run did.
+    const TPriceRunSummary &LastRunSummary() const { return FLastRunSummary; }
+    // Time allowed to a run; 0 (the default) gives DefaultRunBudgetMs of its number of quotes.
+    void SetRunBudget(int AMs) { FRunBudgetMs = AMs; }
+    static int DefaultRunBudgetMs(int AQuoteCount) { return 60000 + 3000 * qMin(AQuoteCount, 1000000); }
+    static constexpr int GiveUpAfterTimeouts = 2;
+    static constexpr int SingleUpdateBudgetMs = 60000;
     // Makes sure the book has its HTTP client for quote requests.
     void CreateHTTPPrices();
     // The book's client for quote requests; null between runs until one is needed. A client handed
@@ -212,6 +253,12 @@ protected:
     void AddLogLine(const QString &ALine) const;
 
 private:
+    // Bounds the client's requests to ABudgetMs from now, gives up hosts that keep timing out, and
+    // ties the requests to the progress window's Stop when AStoppable. EndRequestLimits lifts it.
+    void LimitRequests(int ABudgetMs, bool AStoppable);
+    void EndRequestLimits();
+    // The run is to end: its progress window's Stop was confirmed, or the program is closing.
+    bool RunStopped() const;
     void IndexQuote(int AIndex);
     void RebuildIndex() const;
     TStockQuote *SearchByAddress(const QString &AAddress, bool CreateNewIfNotFound, const QString &APortfolioCurrencyCode);
@@ -220,6 +267,9 @@ private:
     // Position of the first quote of each symbol: passes over every position look their quote up.
     mutable QHash<QString, int> FIndex;
     TTableCursor *FDataSet = nullptr;
+    TPriceTimes FPriceTimes;
+    TPriceRunSummary FLastRunSummary;
+    int FRunBudgetMs = 0;
     TCurrencyConverter *FCurrencyConverter;
     TPricesProgress *FPricesProgressDlg = nullptr;
     TQuoteSearch *FSearchTIDNDlg = nullptr;

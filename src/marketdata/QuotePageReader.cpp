@@ -207,4 +207,5 @@ void TQuoteGrabberBase::ReadQuoteSummary(TStockQuote *AQuote, const QString &ATa
         if (!std::isfinite(*figure) || std::fabs(*figure) >= 1e11)
             *figure = 0;
     q.UpdateSuccess = true;
+    q.PriceTime = QDateTime::currentDateTimeUtc();
 }

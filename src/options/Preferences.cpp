@@ -17,6 +17,8 @@ void RestorePreferences()
     p.CapitalGainMethod = ReadSettingInt(Settings, RadioGroupCGCalc, 0);
     p.ViewFilter = ReadSettingInt(Settings, ViewFilter, 0);
     p.CheckUpdates = ReadSettingBool(Settings, CheckUpdates, true);
+    p.StalePriceDays = qBound(1, ReadSettingInt(Settings, StalePriceDays, TPreferences::DefaultStalePriceDays),
+                              TPreferences::MaxStalePriceDays);
 }
 
 QString PositionsIndexFields(bool AByStockName)
@@ -85,6 +87,8 @@ void ApplyOptions(const TOptionsChoice &AChoice, const std::function<void(const 
 
     WriteSetting(Data, POSITIONSIndexFields, PositionsIndexFields(AChoice.IndexByStockName));
 
+    WriteSettingInt(Settings, StalePriceDays, AChoice.StalePriceDays);
+    p.StalePriceDays = AChoice.StalePriceDays;
     WriteSettingBool(Settings, SettingNames::TargetAlerts, AChoice.TargetAlerts);
 
     if (AChoice.NewsLinksChanged)

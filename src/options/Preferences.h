@@ -3,19 +3,24 @@
 #include <QStringList>
 #include <functional>
 
-// The three choices held in memory for the whole run: the positions view filter (0 to 3), the
-// capital-gain method (0 FIFO, 1 LIFO, 2 pooled, 3 pooled with 30 days LIFO) and the update check.
-// The options dialog shows and changes them; code that needs them reads them here.
+// The choices held in memory for the whole run: the positions view filter (0 to 3), the
+// capital-gain method (0 FIFO, 1 LIFO, 2 pooled, 3 pooled with 30 days LIFO), the update check and
+// the days after which a price counts as stale in the grids. The options dialog shows and changes
+// them; code that needs them reads them here.
 struct TPreferences
 {
+    static constexpr int DefaultStalePriceDays = 7;
+    static constexpr int MaxStalePriceDays = 365;
+
     int ViewFilter = 0;
     int CapitalGainMethod = 0;
     bool CheckUpdates = true;
+    int StalePriceDays = DefaultStalePriceDays;
 };
 
 TPreferences &Preferences();
 
-// Loads the three choices from the settings (start-up).
+// Loads the choices from the settings (start-up).
 void RestorePreferences();
 
 // Positions index orders of the "Index of Stock Positions" choice.
@@ -41,6 +46,7 @@ struct TOptionsChoice
     bool IndexByStockName = false;
     bool NewsLinksChanged = false;
     QStringList NewsLinks;   // name=address lines
+    int StalePriceDays = TPreferences::DefaultStalePriceDays;
     bool TargetAlerts = true;   // the notice of price targets reached
 };
 

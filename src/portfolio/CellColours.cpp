@@ -36,6 +36,8 @@ TCellColours CellColours(const TCellInput &ACell)
     } else if (field == QLatin1String("LAST_")) {
         if (!ACell.InvestmentType.isNull() && ACell.InvestmentType.toInt() == 1)
             c.Background = TCellBackground::Silver;
+        else if (ACell.Stale && !IsEmptyValue(ACell.Value, text))
+            c.Background = TCellBackground::Stale;
     } else if (field == QLatin1String("FLAG")) {
         c.Background = FlagColour(text);
     } else if (field == QLatin1String("REVIEW")) {
@@ -85,6 +87,7 @@ unsigned CellBackgroundRgb(TCellBackground ABackground)
     case TCellBackground::Aquamarine: return 0x7FFFD4;
     case TCellBackground::Yellow: return 0xFFFF00;
     case TCellBackground::Red: return 0xFF0000;
+    case TCellBackground::Stale: return 0xFFD8A8;
     }
     return 0xFFFFFF;
 }

@@ -45,12 +45,41 @@ const THistoryTable &PriceHistoryTable()
     return table;
 }
 
+// When each price was fetched, and the last exchange rates of each base currency.
+const THistoryTable &PriceUpdatesTable()
+{
+    static const THistoryTable table = {
+        "PRICE_UPDATES",
+        { QStringLiteral("CREATE TABLE PRICE_UPDATES ("),
+          QStringLiteral("  LIST_NAME  VARCHAR(31) NOT NULL,"),
+          QStringLiteral("  SYMBOL_    VARCHAR(16) NOT NULL,"),
+          QStringLiteral("  UPDATED_AT TIMESTAMP NOT NULL,"),
+          QStringLiteral("  CONSTRAINT PK_PRICE_UPDATES PRIMARY KEY (LIST_NAME, SYMBOL_)"),
+          QStringLiteral(");") } };
+    return table;
+}
+
+const THistoryTable &ExchangeRatesTable()
+{
+    static const THistoryTable table = {
+        "EXCHANGE_RATES",
+        { QStringLiteral("CREATE TABLE EXCHANGE_RATES ("),
+          QStringLiteral("  BASE_CODE     VARCHAR(3) NOT NULL,"),
+          QStringLiteral("  CURRENCY_CODE VARCHAR(3) NOT NULL,"),
+          QStringLiteral("  RATE          DOUBLE PRECISION NOT NULL,"),
+          QStringLiteral("  RATE_DATE     DATE NOT NULL,"),
+          QStringLiteral("  FETCHED_AT    TIMESTAMP NOT NULL,"),
+          QStringLiteral("  CONSTRAINT PK_EXCHANGE_RATES PRIMARY KEY (BASE_CODE, CURRENCY_CODE)"),
+          QStringLiteral(");") } };
+    return table;
+}
+
 } // namespace
 
 void UpgradeHistoryTables(TDataModulePortfolo &AModule)
 {
     TConnection &connection = *AModule.FDConnection1;
-    for (const THistoryTable *table : { &SnapshotsTable(), &PriceHistoryTable() }) {
+    for (const THistoryTable *table : { &SnapshotsTable(), &PriceHistoryTable(), &PriceUpdatesTable(), &ExchangeRatesTable() }) {
         try {
             connection.Open();
             if (!connection.TableColumns(QString::fromLatin1(table->Name)).isEmpty())

@@ -66,6 +66,14 @@ QHash<QString, TFieldDefs> BuildSchema()
         I("INVESTMENT_TYPE"), C("ISIN", 12), C("CURRENCY_CODE", 3), C("COUNTRY", 3), S("SEGMENT_CODE", 10),
         S("SECTOR", 25), S("URL_SUFFIX", 25) };
     s[QStringLiteral("URLS")] = { S("SYMBOL_", 16, true), S("DESCRIPTION", 40, true), S("URL", 250) };
+    // Tables of this edition's own, which no cursor shows.
+    TFieldDef updatedAt = Dt("UPDATED_AT");
+    updatedAt.Required = true;
+    s[QStringLiteral("PRICE_UPDATES")] = { S("LIST_NAME", 31, true), S("SYMBOL_", 16, true), updatedAt };
+    TFieldDef rate{ QStringLiteral("RATE"), TFieldKind::Float, 0, 0, true, {}, {} };
+    TFieldDef rateDate = Dt("RATE_DATE"), fetchedAt = Dt("FETCHED_AT");
+    rateDate.Required = fetchedAt.Required = true;
+    s[QStringLiteral("EXCHANGE_RATES")] = { S("BASE_CODE", 3, true), S("CURRENCY_CODE", 3, true), rate, rateDate, fetchedAt };
     return s;
 }
 

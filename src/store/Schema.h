@@ -25,5 +25,6 @@ struct TFieldDef
 
 using TFieldDefs = QVector<TFieldDef>;
 
-// Field definitions of the nine tables, in the order the cursors list them.
+// Field definitions of the tables, in the order the cursors list them (and of the two tables no
+// cursor shows: PRICE_UPDATES and EXCHANGE_RATES).
 const TFieldDefs &SchemaFields(const QString &ATable);

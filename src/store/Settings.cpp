@@ -143,6 +143,7 @@ QString ServiceAddress(const QString &AItem)
     static const QHash<QString, QString> defaults = {
         { QuoteHost, QStringLiteral("https://query1.finance.yahoo.com") },
         { QuoteFallbackHost, QStringLiteral("https://query2.finance.yahoo.com") },
+        { QuoteCookieHost, QStringLiteral("https://fc.yahoo.com") },
         { QuotePageBase, QStringLiteral("https://finance.yahoo.com") },
         { RatesHost, QStringLiteral("https://api.frankfurter.dev/v1") },
         { IndexPageBase, QStringLiteral("https://www.bloomberg.com") },

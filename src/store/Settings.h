@@ -34,6 +34,7 @@ inline const QString CheckUpdates = QStringLiteral("CheckUpdates");
 inline const QString DetailedCashView = QStringLiteral("DetailedCashView");
 inline const QString LocalCurrencyCode = QStringLiteral("LocalCurrencyCode");
 inline const QString AfterPageLoadInterval = QStringLiteral("AfterPageLoadInterval");
+inline const QString StalePriceDays = QStringLiteral("StalePriceDays");
 // "Yes" (the default): a notice lists the price targets an update reached.
 inline const QString TargetAlerts = QStringLiteral("TargetAlerts");
 
@@ -48,6 +49,9 @@ inline const QString UsageInterval = QStringLiteral("UsageInterval");
 inline const QString WatchList = QStringLiteral("WatchList");
 inline const QString PanelInfoHeight = QStringLiteral("PanelInfoHeight");
 
+// The widths a user gave a grid's columns: section "Columns.<grid>", one item per column.
+inline const QString Columns = QStringLiteral("Columns");
+
 inline const QString FormWebDataSearch = QStringLiteral("FormWebDataSearch");
 inline const QString NewsLinks = QStringLiteral("NewsLinks");
 
@@ -55,6 +59,7 @@ inline const QString NewsLinks = QStringLiteral("NewsLinks");
 inline const QString Services = QStringLiteral("Services");
 inline const QString QuoteHost = QStringLiteral("QuoteHost");
 inline const QString QuoteFallbackHost = QStringLiteral("QuoteFallbackHost");
+inline const QString QuoteCookieHost = QStringLiteral("QuoteCookieHost");
 inline const QString QuotePageBase = QStringLiteral("QuotePageBase");
 inline const QString RatesHost = QStringLiteral("RatesHost");
 inline const QString IndexPageBase = QStringLiteral("IndexPageBase");

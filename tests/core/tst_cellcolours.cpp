@@ -111,6 +111,32 @@ private slots:
         QCOMPARE(int(c.Background), int(background));
         QCOMPARE(int(c.Text), int(textColour));
     }
+
+    // A price older than the user wants is marked, unless it is entered by hand or absent.
+    void stalePrice_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("investmentType");
+        QTest::addColumn<int>("background");
+        QTest::newRow("stale price") << "LAST_" << QVariant(12.0) << QVariant(2) << int(B::Stale);
+        QTest::newRow("stale, priced by hand") << "LAST_" << QVariant(12.0) << QVariant(1) << int(B::Silver);
+        QTest::newRow("no price") << "LAST_" << QVariant() << QVariant(2) << int(B::White);
+        QTest::newRow("another column") << "MARKET_VALUE" << QVariant(12.0) << QVariant(2) << int(B::White);
+    }
+    void stalePrice()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        TCellInput cell;
+        cell.FieldName = field;
+        cell.Value = value;
+        cell.Text = value.isNull() ? QString() : QStringLiteral("12.00");
+        QFETCH(QVariant, investmentType);
+        cell.InvestmentType = investmentType;
+        cell.Stale = true;
+        QTEST(int(CellColours(cell).Background), "background");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCellColours)

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "marketdata/CurrencyConverter.h"
 #include "store/Settings.h"
+#include <QSignalSpy>
 #include <QtTest>
 
 // The converter against a fake rate service on 127.0.0.1.
@@ -23,10 +24,11 @@ private slots:
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
+        FDb->Exec("DELETE FROM EXCHANGE_RATES");
         FRates = StandInFor(SettingNames::RatesHost, this, "/v1/");
-        FRates->SetReply("/v1/latest?base=GBP", TFakeReply::Json(R"({"amount":1.0,"base":"GBP","rates":{"USD":1.25,"EUR":1.2345678,"ZAR":"23.5","XXX":"n/a","ZZZ":0}})"));
-        FRates->SetReply("/v1/latest?base=USD", TFakeReply::Json(R"({"base":"USD","rates":{"GBP":0.8}})"));
+        FRates->SetReply("/v1/latest?base=GBP", TFakeReply::Json(R"({"amount":1.0,"base":"GBP","date":"2024-05-17","rates":{"USD":1.25,"EUR":1.2345678,"ZAR":"23.5","XXX":"n/a","ZZZ":0}})"));
         FRates->SetReply("/v1/latest?base=EUR", TFakeReply::Json(R"({"base":"EUR","rates":{"GBP":0.81}})"));
+        FRates->SetReply("/v1/latest?base=USD", TFakeReply::Json(R"({"base":"USD","rates":{"GBP":0.8,"ZAR":18.8,"ILS":3.7}})"));
         FConverter = new TCurrencyConverter(this);
     }
     void cleanup()
@@ -43,7 +45,11 @@ private slots:
         QTest::addColumn<double>("converted");   // PenceConvertValue of 123.45
         QTest::newRow("GBp") << "GBp" << true << "GBP" << 1.2345;
         QTest::newRow("GBP") << "GBP" << false << "GBP" << 123.45;
-        QTest::newRow("ZAc") << "ZAc" << true << "ZAC" << 1.2345;
+        QTest::newRow("ZAc") << "ZAc" << true << "ZAR" << 1.2345;
+        QTest::newRow("GBX") << "GBX" << true << "GBP" << 1.2345;
+        QTest::newRow("ILA") << "ILA" << true << "ILS" << 1.2345;
+        QTest::newRow("USd") << "USd" << true << "USD" << 1.2345;
+        QTest::newRow("ZAR") << "ZAR" << false << "ZAR" << 123.45;
         QTest::newRow("two letters") << "Gp" << false << "Gp" << 123.45;
         QTest::newRow("empty") << "" << false << "" << 123.45;
         QTest::newRow("digit third") << "GB1" << false << "GB1" << 123.45;
@@ -77,6 +83,18 @@ private slots:
         QTest::newRow("price GBP into GBp") << false << "GBP" << "GBp" << 2.5 << 250.0 << 0;
         QTest::newRow("price GBP into USD") << false << "GBP" << "USD" << 80.0 << 100.0 << 1;
         QTest::newRow("price GBP into GBP") << false << "GBP" << "GBP" << 80.0 << 80.0 << 0;
+        // Sub-units count as hundredths of their main unit, at its rate.
+        QTest::newRow("GBX into GBP, no request") << true << "GBP" << "GBX" << 250.0 << 2.5 << 0;
+        QTest::newRow("GBX into USD") << true << "USD" << "GBX" << 1000.0 << 12.5 << 1;
+        QTest::newRow("ZAc into USD") << true << "USD" << "ZAc" << 1880.0 << 1.0 << 1;
+        QTest::newRow("ILA into USD") << true << "USD" << "ILA" << 370.0 << 1.0 << 1;
+        QTest::newRow("price USD into ZAc") << false << "USD" << "ZAc" << 1.0 << 1880.0 << 1;
+        QTest::newRow("price USD into ILA") << false << "USD" << "ILA" << 1.0 << 370.0 << 1;
+        QTest::newRow("price GBP into GBX") << false << "GBP" << "GBX" << 2.5 << 250.0 << 0;
+        // An empty code is the portfolio's own currency: nothing to convert, nothing to ask.
+        QTest::newRow("empty trading code") << true << "USD" << "" << 12.0 << 12.0 << 0;
+        QTest::newRow("empty base code") << true << "" << "USD" << 12.0 << 12.0 << 0;
+        QTest::newRow("price, empty trading code") << false << "USD" << "" << 12.0 << 12.0 << 0;
     }
     void conversions()
     {
@@ -154,14 +172,60 @@ private slots:
         QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
     }
 
+    // Every rate set fetched is kept; without the service, the kept rates of a base serve and say
+    // their date. Only a base never fetched fails.
+    void storedRatesServeOffline()
+    {
+        QSignalSpy fetched(FConverter, &TCurrencyConverter::RatesFetched);
+        QCOMPARE(FConverter->ToPortfolioCurrency("GBP", "USD", M(100)), M(80));
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched[0][1].toDate(), QDate(2024, 5, 17));
+        // Codes and rates that are not usable are not kept.
+        QCOMPARE(FDb->Scalar("SELECT LIST(CURRENCY_CODE || '=' || RATE || '@' || RATE_DATE, ' ') FROM "
+                             "(SELECT * FROM EXCHANGE_RATES WHERE BASE_CODE = 'GBP' ORDER BY CURRENCY_CODE)").toString(),
+                 QStringLiteral("EUR=1.234567800000000@2024-05-17 USD=1.250000000000000@2024-05-17 ZAR=23.50000000000000@2024-05-17"));
+        FConverter->SetBaseCurrencyCode("USD");   // rates of a second base are kept beside the first
+
+        WriteSetting(SettingNames::Services, SettingNames::RatesHost, UnusedLocalAddress());
+        TCurrencyConverter offline;
+        QSignalSpy stored(&offline, &TCurrencyConverter::StoredRatesUsed);
+        QCOMPARE(offline.ToPortfolioCurrency("GBP", "USD", M(100)), M(80));
+        QCOMPARE(offline.ToCurrencyPrice("GBP", "ZAc", M(1)), M(2350));
+        QVERIFY(offline.RatesFromStore());
+        QCOMPARE(offline.RatesDate(), QDate(2024, 5, 17));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("GBP"));
+        QCOMPARE(stored[0][1].toDate(), QDate(2024, 5, 17));
+        QCOMPARE(offline.ToPortfolioCurrency("USD", "GBP", M(8)), M(10));
+        QCOMPARE(stored.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(ERatesUnavailable, offline.ToPortfolioCurrency("EUR", "GBP", M(1)));
+        QVERIFY(offline.BaseCurrencyCode().isEmpty());
+
+        // Back online after the retry interval: fresh rates replace the stored ones.
+        WriteSetting(SettingNames::Services, SettingNames::RatesHost, FRates->BaseUrl() + "/v1");
+        FRates->ResetRequests();
+        QCOMPARE(offline.ToPortfolioCurrency("GBP", "USD", M(100)), M(80));
+        QVERIFY(offline.RatesFromStore());
+        QCOMPARE(FRates->RequestCount(), 0);   // within the interval the stored rates serve
+        offline.SetOfflineRetryInterval(0);
+        offline.SetBaseCurrencyCode("USD");
+        offline.SetBaseCurrencyCode("GBP");
+        QVERIFY(!offline.RatesFromStore());
+        QCOMPARE(FRates->RequestCount(), 2);
+    }
+
     void serviceDown()
     {
         WriteSetting(SettingNames::Services, SettingNames::RatesHost, UnusedLocalAddress());
         FConverter->SetLocalCurrencyCode("GBP");
         QVERIFY_THROWS_EXCEPTION(ERatesUnavailable, FConverter->ToLocalCurrency("USD", M(1)));
-        // Amounts already in the base currency still convert offline.
+        // Amounts already in the base currency, or in no named currency, still convert offline.
         QCOMPARE(FConverter->ToLocalCurrency("GBp", M(250)), M(2.5));
+        QCOMPARE(FConverter->ToLocalCurrency("GBX", M(250)), M(2.5));
         QCOMPARE(FConverter->ToPortfolioCurrency("GBP", "GBP", M(3)), M(3));
+        QCOMPARE(FConverter->ToPortfolioCurrency("GBP", "", M(3)), M(3));
+        QCOMPARE(FConverter->ToCurrencyPrice("GBP", "", M(3)), M(3));
+        QCOMPARE(FConverter->ToCurrencyPrice("GBP", "GBX", M(3)), M(300));
         QString reason;
         QVERIFY(!FConverter->TrySetBaseCurrencyCode("GBP", &reason));
         QVERIFY(!reason.isEmpty());

@@ -92,6 +92,7 @@ private slots:
         FDb->OpenAll();
         M->FDTableWATCHLIST->Open();
 
+        FDb->Exec("DELETE FROM EXCHANGE_RATES");   // a failed rates request finds nothing stored
         FRates = StandInFor(SettingNames::RatesHost, this);
         FRates->SetReply("/latest?base=GBP", TFakeReply::Json(R"({"base":"GBP","rates":{"USD":1.25}})"));
         FBook = new TStubQuoteGrabber(this);

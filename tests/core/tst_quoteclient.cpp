@@ -4,6 +4,7 @@
 #include "marketdata/HttpClient.h"
 #include "marketdata/QuoteGrabber.h"
 #include "store/Settings.h"
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -50,6 +51,8 @@ private slots:
     {
         FPrimary = StandInFor(SettingNames::QuoteHost, this);
         FFallback = StandInFor(SettingNames::QuoteFallbackHost, this, "/alt");
+        // A cookie host that gives no cookie: a 401 finds no session.
+        WriteSetting(SettingNames::Services, SettingNames::QuoteCookieHost, FPrimary->BaseUrl() + "/cookie");
         FBook = new TQuoteGrabber(this);
         FBook->SetPricesProgressDlg(&FLog);
         FBook->SetRequestTimeout(300);
@@ -213,7 +216,13 @@ private slots:
         QTest::newRow("primary hangs, fallback answers") << QList{ TFakeReply::Hang() } << QList{ ok } << true << 1 << 1 << "AAPL Price" << false;
         QTest::newRow("both down: three attempts") << QList{ down } << QList{ down } << false << 3 << 3 << "HTTP 503" << false;
         QTest::newRow("both hang: three attempts") << QList{ TFakeReply::Hang() } << QList{ TFakeReply::Hang() } << false << 3 << 3 << "No reply within" << false;
-        QTest::newRow("401 then 429") << QList{ TFakeReply::Json("{}", 401) } << QList{ TFakeReply::Json("{}", 429) } << false << 3 << 3 << "HTTP 429" << false;
+        // Two handshakes find no cookie; after that the client stops asking.
+        QTest::newRow("401 without a session") << QList{ TFakeReply::Json("{}", 401) } << QList{ TFakeReply::Json("{}", 401) } << false << 3 << 1 << "its cookie host set no cookie" << false;
+        TFakeReply limited = TFakeReply::Json("{}", 429);
+        limited.Headers = { { "Retry-After", "0" } };
+        // A 429 ends the attempt: the other host is the same service.
+        QTest::newRow("429 on both") << QList{ limited } << QList{ limited } << false << 3 << 0 << "HTTP 429" << false;
+        QTest::newRow("429, then a quote") << QList{ limited, ok } << QList{ ok } << true << 2 << 0 << "AAPL Price" << false;
         QTest::newRow("second attempt succeeds") << QList{ down } << QList{ down, ok } << true << 2 << 2 << "AAPL Price" << false;
         QTest::newRow("not JSON anywhere") << QList{ TFakeReply::Json("<html/>") } << QList{ TFakeReply::Json("<html/>") } << false << 3 << 3 << "not JSON" << false;
         QTest::newRow("error object, fallback down") << QList{ TFakeReply::Json(ErrorObject) } << QList{ down } << false << 3 << 6 << "HTTP 503" << false;
@@ -250,6 +259,129 @@ private slots:
             QVERIFY2(FLog.Lines.last().contains(logPart), qPrintable(FLog.Lines.last()));
         QTEST(FPrimary->RequestCount(), "primaryRequests");
         QTEST(FFallback->RequestCount(), "fallbackRequests");
+    }
+
+    // A 429 waits as Retry-After asks, bounded; Stop ends the wait.
+    void retryAfter_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("seconds") << QByteArray("2") << 2000;
+        QTest::newRow("bounded") << QByteArray("3600") << 30000;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("date in 5 s") << QByteArray("Wed, 01 May 2024 12:00:05 GMT") << 5000;
+        QTest::newRow("date past") << QByteArray("Wed, 01 May 2024 11:00:00 GMT") << 0;
+        QTest::newRow("negative") << QByteArray("-5") << TQuoteGrabber::DefaultRetryAfterMs;
+        QTest::newRow("nonsense") << QByteArray("soon") << TQuoteGrabber::DefaultRetryAfterMs;
+        QTest::newRow("absent") << QByteArray() << TQuoteGrabber::DefaultRetryAfterMs;
+    }
+    void retryAfter()
+    {
+        QFETCH(QByteArray, header);
+        const QDateTime now(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        QTEST(TQuoteGrabber::RetryAfterMs(header, now), "ms");
+    }
+
+    void rateLimitedTwiceThenAQuote()
+    {
+        TFakeReply limited = TFakeReply::Json(R"({"finance":{"error":{"code":"Too Many Requests"}}})", 429);
+        limited.Headers = { { "Retry-After", "2" } };
+        FPrimary->SetReplies(Path("AAPL"), { limited, limited, TFakeReply::Json(USReply) });
+        QList<qint64> sent;
+        QElapsedTimer clock;
+        clock.start();
+        FPrimary->OnRequest = [&](const TFakeRequest &) { sent << clock.elapsed(); };
+        TStockQuote *q = Quote("AAPL", "USD");
+        FBook->UpdatePrice(q);
+        QVERIFY2(q->UpdateSuccess, qPrintable(q->LastError));
+        QCOMPARE(FPrimary->RequestCount(), 3);
+        QCOMPARE(FFallback->RequestCount(), 0);
+        // Each retry came after the wait the service asked for.
+        QVERIFY(sent[1] - sent[0] >= 1900 && sent[2] - sent[1] >= 1900);
+    }
+
+    void stopEndsTheWaitForARateLimit()
+    {
+        TFakeReply limited = TFakeReply::Json("{}", 429);
+        limited.Headers = { { "Retry-After", "30" } };
+        FPrimary->SetReply(Path("AAPL"), limited);
+        FBook->CreateHTTPPrices();
+        bool stop = false;
+        FBook->IdHTTPPrices()->SetCancelCheck([&] { return stop; });
+        QTimer::singleShot(200, this, [&] { stop = true; });
+        TStockQuote *q = Quote("AAPL", "USD");
+        q->Price = 150;
+        FBook->UpdatePrice(q);
+        QCOMPARE(q->LastError, QStringLiteral("Stopped"));
+        QCOMPARE(q->Price, 150.0);
+        QCOMPARE(FPrimary->RequestCount(), 1);
+    }
+
+    // Replies a hostile or broken service may send: none of them changes the quote, each says why,
+    // and every request ends within its time-out.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<TFakeReply>("reply");
+        QTest::addColumn<QString>("reason");
+        auto quoteWith = [](const QByteArray &APrice) {
+            return TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"A","currency":"USD","regularMarketPrice":)"
+                                    + APrice + "}}]}}");
+        };
+        QTest::newRow("truncated JSON") << TFakeReply::Json(USReply.left(USReply.size() / 2)) << "not JSON";
+        QTest::newRow("invalid UTF-8") << TFakeReply::Json(QByteArray(USReply).replace("Apple", "App\xff\xfe")) << "not JSON";
+        QTest::newRow("deep nesting") << TFakeReply::Json(QByteArray(100000, '[') + QByteArray(100000, ']')) << "not JSON";
+        QTest::newRow("NaN literal") << quoteWith("NaN") << "not JSON";
+        QTest::newRow("NaN as text") << quoteWith("\"NaN\"") << "no usable price (\"NaN\")";
+        QTest::newRow("Infinity as text") << quoteWith("\"Infinity\"") << "no usable price";
+        QTest::newRow("negative price") << quoteWith("-5.25") << "no usable price (-5.25)";
+        QTest::newRow("zero price") << quoteWith("0") << "no usable price (0)";
+        QTest::newRow("no price") << TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"A","currency":"USD"}}]}})") << "no usable price (none)";
+        QTest::newRow("price beyond money") << quoteWith("5e11") << "no usable price (500000000000)";
+        QTest::newRow("HTML with 200") << TFakeReply::Text("<html><body>Welcome</body></html>", 200, "text/html") << "not JSON";
+        QTest::newRow("500") << TFakeReply::Json("{}", 500) << "HTTP 500";
+        TFakeReply headersOnly = TFakeReply::Json(USReply);
+        headersOnly.HangAfterHeaders = true;
+        QTest::newRow("hangs after its headers") << headersOnly << "No reply within";
+        TFakeReply trickle = TFakeReply::Json(USReply);
+        trickle.TrickleMs = 100;
+        QTest::newRow("one byte at a time") << trickle << "No reply within";
+        QTest::newRow("50 MB body") << TFakeReply::Json(QByteArray(50 * 1024 * 1024, ' ') + USReply) << "larger than 8 MB";
+    }
+    void hostileReplies()
+    {
+        QFETCH(TFakeReply, reply);
+        FPrimary->SetReply(Path("AAPL"), reply);
+        FFallback->SetReply("/alt" + Path("AAPL"), reply);
+        TStockQuote *q = Quote("AAPL", "USD");
+        q->Price = 150;
+        q->PE = 20;
+        q->SecurityName = "Apple";
+        FBook->UpdatePrice(q);
+        QCOMPARE(q->Price, 150.0);
+        QCOMPARE(q->PE, 20.0);
+        QCOMPARE(q->SecurityName, QStringLiteral("Apple"));
+        QVERIFY(!q->UpdateSuccess);
+        QVERIFY(!q->PriceTime.isValid());
+        QFETCH(QString, reason);
+        QVERIFY2(q->LastError.contains(reason), qPrintable(q->LastError));
+        QVERIFY2(FLog.Lines.last().startsWith("Quote unavailable for AAPL: "), qPrintable(FLog.Lines.last()));
+    }
+
+    // Numbers as text are read; figures no column holds are dropped, the quote is still taken.
+    void oddButUsableFigures()
+    {
+        FPrimary->SetReply(Path("AAPL"), TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"A","currency":"USD",)"
+                                                          R"("regularMarketPrice":"12.5","regularMarketChange":"-0.25","trailingPE":1e300,"marketCap":"7.5e6"}}]}})"));
+        TStockQuote *q = Quote("AAPL", "USD");
+        q->PE = 20;
+        FBook->UpdatePrice(q);
+        QVERIFY2(q->UpdateSuccess, qPrintable(q->LastError));
+        QCOMPARE(q->Price, 12.5);
+        QCOMPARE(q->Change, -0.25);
+        QCOMPARE(q->PE, 0.0);
+        QCOMPARE(q->MkCap, 7.5);
+        QVERIFY(q->LastError.isEmpty());
+        QVERIFY(q->PriceTime.isValid());
     }
 
     void manualQuoteMakesNoRequest()

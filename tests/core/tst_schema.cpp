@@ -18,7 +18,7 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         for (const char *t : { "SYSTEM_SETTINGS", "EXCHANGES", "PORTFOLIOS", "POSITIONS", "TRANSACTIONS", "DIVIDENDS",
-                               "CASH", "WATCH_LIST", "URLS" })
+                               "CASH", "WATCH_LIST", "URLS", "PRICE_UPDATES", "EXCHANGE_RATES" })
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void columns()

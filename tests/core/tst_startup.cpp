@@ -16,6 +16,8 @@ class TestStartUp : public QObject
     // follower links.
     static void MakeOlderShape(TTestDatabase &ADb, bool AOldKey, bool AWithPence)
     {
+        ADb.Exec("DROP TABLE PRICE_UPDATES");
+        ADb.Exec("DROP TABLE EXCHANGE_RATES");
         for (const QString &index : KFollowerIndexes)
             ADb.Exec("DROP INDEX " + index);
         ADb.Exec("DROP TRIGGER POSITIONS_ID");
@@ -141,6 +143,16 @@ private slots:
                            "ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$CONSTRAINT_NAME = 'PK_POSITIONS'").toString(),
                  QStringLiteral("ID"));
         QCOMPARE(db.Scalar("SELECT GEN_ID(POSITIONS_GEN, 0) FROM RDB$DATABASE").toInt(), 4);
+        // The tables this edition added exist as a new database has them.
+        for (const char *t : { "PRICE_UPDATES", "EXCHANGE_RATES" }) {
+            const TFieldDefs &stored = db.Module().FDConnection1->TableColumns(QString::fromLatin1(t));
+            const TFieldDefs &defined = SchemaFields(QString::fromLatin1(t));
+            QCOMPARE(stored.size(), defined.size());
+            for (int i = 0; i < stored.size(); ++i) {
+                QCOMPARE(stored[i].Name, defined[i].Name);
+                QVERIFY(stored[i].Kind == defined[i].Kind && stored[i].Required == defined[i].Required);
+            }
+        }
         QCOMPARE(db.Scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('" + KFollowerIndexes.join("', '") + "')").toInt(),
                  KFollowerIndexes.size());
 

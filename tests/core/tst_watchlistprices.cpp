@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "RecordingProgress.h"
 #include "TestDatabase.h"
+#include "base/Errors.h"
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabber.h"
 #include "marketdata/TargetCrossings.h"
@@ -57,7 +58,7 @@ private slots:
     void cleanupTestCase() { FDb.reset(); }
     void init()
     {
-        FDb->EmptyTables({ "WATCH_LIST", "POSITIONS", "PORTFOLIOS", "SYSTEM_SETTINGS" });
+        FDb->EmptyTables({ "WATCH_LIST", "POSITIONS", "PORTFOLIOS", "SYSTEM_SETTINGS", "PRICE_UPDATES" });
         FDb->OpenAll();
         FService = std::make_unique<TFakeHttpServer>();
         WriteSetting(SettingNames::Services, SettingNames::QuoteHost, FService->BaseUrl());
@@ -134,6 +135,34 @@ private slots:
         QCOMPARE(Stored("LAST_", "A.L").toDouble(), 1.0);
         QCOMPARE(Stored("LAST_", "B.L").toDouble(), 1.0);
         QVERIFY(crossings.IsEmpty());
+    }
+
+    // A write-back that fails half way leaves every item as it was; the quotes keep their figures
+    // and the next write-back writes them all.
+    void failedWriteBackRollsBackWhole()
+    {
+        Item("A.L", 1);
+        Item("B.L", 1);
+        FService->SetReply("/v7/finance/options/A.L", TFakeReply::Json(Reply(3, 1)));
+        FService->SetReply("/v7/finance/options/B.L", TFakeReply::Json(Reply(4, 1)));
+        LoadBook();
+        QVERIFY(FBook->UpdatePrices());
+        int posts = 0;
+        M->FDTableWATCHLIST->BeforePost = [&](TTableCursor &) {
+            if (++posts == 2)
+                throw Exception(QStringLiteral("disk full"));
+        };
+        QVERIFY_THROWS_EXCEPTION(Exception, WriteQuotesToWatchList(*FBook, false));
+        M->FDTableWATCHLIST->BeforePost = nullptr;
+        QVERIFY(!M->FDConnection1->InTransaction());
+        QCOMPARE(Stored("LAST_", "A.L").toDouble(), 1.0);
+        QCOMPARE(FDb->Scalar("SELECT COUNT(*) FROM PRICE_UPDATES").toInt(), 0);
+        QVERIFY(!FBook->PriceTimes().Time("A.L").isValid());
+        QVERIFY(M->FDTableWATCHLIST->Locate("SYMBOL_", "A.L"));
+        QCOMPARE(M->FDTableWATCHLIST->FieldByName("LAST_").AsFloat(), 1.0);
+        WriteQuotesToWatchList(*FBook, false);
+        QCOMPARE(Stored("LAST_", "A.L").toDouble(), 3.0);
+        QCOMPARE(Stored("LAST_", "B.L").toDouble(), 4.0);
     }
 
     void crossingRules_data()

@@ -1,21 +1,67 @@
 #include "FakeHttpServer.h"
 #include "store/DataModule.h"
 #include "store/Settings.h"
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
-TFakeHttpServer::TFakeHttpServer(QObject *AParent) : QObject(AParent), FServer(new QTcpServer(this))
+namespace {
+// A self-signed certificate for 127.0.0.1 and its key, made once per test program.
+QSslConfiguration SelfSignedConfiguration()
 {
+    static QSslConfiguration configuration = [] {
+        QTemporaryDir dir;
+        const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+        QProcess openssl;
+        openssl.start("openssl", { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                   "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                                   "-addext", "subjectAltName=IP:127.0.0.1" });
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            qFatal("openssl could not make a certificate: %s", openssl.readAllStandardError().constData());
+        QFile keyFile(key), certFile(cert);
+        keyFile.open(QIODevice::ReadOnly);
+        certFile.open(QIODevice::ReadOnly);
+        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+        c.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        c.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        c.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return c;
+    }();
+    return configuration;
+}
+} // namespace
+
+QString TFakeRequest::QueryItem(const QString &AName) const
+{
+    return QUrlQuery(Target.section(QLatin1Char('?'), 1)).queryItemValue(AName, QUrl::FullyDecoded);
+}
+
+TFakeHttpServer::TFakeHttpServer(QObject *AParent, bool ATls) : QObject(AParent), FTls(ATls)
+{
+    if (ATls) {
+        auto *server = new QSslServer(this);
+        server->setSslConfiguration(SelfSignedConfiguration());
+        FServer = server;
+    } else {
+        FServer = new QTcpServer(this);
+    }
     FDefault.Status = 404;
     FDefault.Body = "{\"error\":\"not found\"}";
     if (!FServer->listen(QHostAddress::LocalHost, 0))
         qFatal("Fake HTTP server cannot listen: %s", qPrintable(FServer->errorString()));
     FPort = FServer->serverPort();
-    connect(FServer, &QTcpServer::newConnection, this, &TFakeHttpServer::NewConnection);
+    connect(FServer, &QTcpServer::pendingConnectionAvailable, this, &TFakeHttpServer::NewConnection);
 }
 
 TFakeHttpServer::~TFakeHttpServer()
@@ -25,7 +71,7 @@ TFakeHttpServer::~TFakeHttpServer()
 
 QString TFakeHttpServer::BaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(FPort);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(FTls ? "https" : "http").arg(FPort);
 }
 
 void TFakeHttpServer::SetReplies(const QString &ATarget, const QList<TFakeReply> &AReplies)
@@ -111,6 +157,8 @@ void TFakeHttpServer::ReadRequest(QTcpSocket *ASocket)
 
 TFakeReply TFakeHttpServer::ReplyFor(const TFakeRequest &ARequest)
 {
+    if (Handler)
+        return Handler(ARequest);
     for (const QString &key : { ARequest.Target, ARequest.Path }) {
         auto it = FReplies.find(key);
         if (it != FReplies.end() && !it->isEmpty())
@@ -124,6 +172,7 @@ void TFakeHttpServer::Answer(QTcpSocket *ASocket, const TFakeReply &AReply)
     static const QHash<int, QByteArray> phrases = {
         { 200, "OK" }, { 301, "Moved Permanently" }, { 302, "Found" }, { 400, "Bad Request" },
         { 401, "Unauthorized" }, { 403, "Forbidden" }, { 404, "Not Found" }, { 429, "Too Many Requests" },
+        { 502, "Bad Gateway" },
         { 500, "Internal Server Error" }, { 503, "Service Unavailable" },
     };
     QByteArray head = "HTTP/1.1 " + QByteArray::number(AReply.Status) + " " + phrases.value(AReply.Status, "Status") + "\r\n";
@@ -132,8 +181,32 @@ void TFakeHttpServer::Answer(QTcpSocket *ASocket, const TFakeReply &AReply)
     for (const auto &h : AReply.Headers)
         head += h.first + ": " + h.second + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (AReply.HangAfterHeaders) {
+        ASocket->write(head);
+        return;
+    }
+    if (AReply.TrickleMs > 0) {
+        ASocket->write(head);
+        Trickle(ASocket, AReply.Body, AReply.TrickleMs);
+        return;
+    }
     ASocket->write(head + AReply.Body);
     ASocket->disconnectFromHost();
+}
+
+void TFakeHttpServer::Trickle(QTcpSocket *ASocket, const QByteArray &ARest, int AIntervalMs)
+{
+    QPointer<QTcpSocket> socket(ASocket);
+    QTimer::singleShot(AIntervalMs, this, [this, socket, ARest, AIntervalMs] {
+        if (!socket || !FBuffers.contains(socket))
+            return;
+        if (ARest.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(ARest.left(1));
+        Trickle(socket, ARest.mid(1), AIntervalMs);
+    });
 }
 
 QString UnusedLocalAddress()

@@ -239,6 +239,43 @@ private slots:
         QCOMPARE(F->Rows("SELECT COUNT(*) FROM CASH"), QStringList{ "0" });
     }
 
+    // Typed as a user would: a click on a "0" field selects it so typing replaces it, the date
+    // takes a numeric month, and Return saves only while Save is enabled.
+    void transactionByKeyboard()
+    {
+        TScriptedMessages messages;
+        TFormEnterTransaction dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *symbol = Child<QLineEdit>(&dlg, "EditSymbol");
+        symbol->selectAll();
+        QTest::keyClicks(symbol, "KEY");
+        QTest::keyClick(symbol, Qt::Key_Return);
+        QVERIFY(dlg.isVisible());   // nothing to save yet
+        Type(&dlg, "EditName", "Key Co");
+
+        auto *date = Child<QDateEdit>(&dlg, "DateTimePicker1");
+        date->setFocus();
+        date->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(date, "10/05/2024");
+        QCOMPARE(date->date(), QDate(2024, 5, 10));
+
+        for (const auto &[field, typed] : { std::pair("EditQuantity", "10"), std::pair("EditPrice", "3") }) {
+            auto *edit = Child<QLineEdit>(&dlg, field);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+            QCoreApplication::processEvents();
+            QCOMPARE(edit->selectedText(), QStringLiteral("0"));
+            QTest::keyClicks(edit, typed);
+            QCOMPARE(edit->text(), QLatin1String(typed));
+        }
+        QTest::keyClick(Child<QLineEdit>(&dlg, "EditPrice"), Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(messages.Shown.isEmpty());
+        QCOMPARE(F->Rows("SELECT CAST(DATE_ AS DATE), QUANTITY, COST FROM TRANSACTIONS WHERE SYMBOL_ = 'KEY'"),
+                 QStringList{ "2024-05-10|10|30" });
+    }
+
     void transactionSaveRefusesLongSymbol()
     {
         TScriptedMessages messages;

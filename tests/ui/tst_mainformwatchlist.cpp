@@ -55,7 +55,7 @@ class TestMainFormWatchList : public QObject
     {
         QStringList captions;
         for (QAction *a : AMenu->actions())
-            captions << a->text();
+            captions << a->text().remove(QLatin1Char('&'));   // without the accelerator mark
         return captions;
     }
 
@@ -150,7 +150,8 @@ private slots:
         FService->SetReply("/v7/finance/options/VOD.L", TFakeReply::Json(Reply(90)));
         form->ActionUpdatePrices->trigger();
         QVERIFY(!form->FormTargetNotice->isVisible());
-        QVERIFY(form->statusBar()->currentMessage().isEmpty());
+        // The status bar keeps the run's counts.
+        QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Prices: 1 updated, 0 skipped (manual), 0 failed"));
         QVERIFY2(messages.Shown.isEmpty(), qPrintable(messages.Shown.join('\n')));
     }
 

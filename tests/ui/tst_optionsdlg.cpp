@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -98,6 +99,8 @@ private slots:
         dlg.ComboBoxDefaultCurrency->setCurrentText(QStringLiteral("EUR"));
         ClickItem(dlg.RadioGroupCGCalc, 2);
         dlg.ComboBoxPositionIndex->setCurrentIndex(1);
+        QCOMPARE(dlg.SpinEditStalePriceDays->value(), 7);
+        dlg.SpinEditStalePriceDays->setValue(14);
         QVERIFY(dlg.ButtonApply->isEnabled());
         // Nothing is stored before Apply.
         QCOMPARE(SettingsRows(db), DefaultNewsRows());
@@ -109,12 +112,14 @@ private slots:
         QStringList expected = DefaultNewsRows();
         expected << "Data/POSITIONSIndexFields=PORTFOLIO_ID;STOCK_NAME;ID"
                  << "Settings/CheckUpdates=No" << "Settings/LocalCurrencyCode=EUR"
-                 << "Settings/RadioGroupCGCalc=2" << "Settings/TargetAlerts=No" << "Settings/ViewFilter=1";
+                 << "Settings/RadioGroupCGCalc=2" << "Settings/StalePriceDays=14" << "Settings/TargetAlerts=No"
+                 << "Settings/ViewFilter=1";
         expected.sort();
         QCOMPARE(SettingsRows(db), expected);
         QCOMPARE(db.Module().FDTablePOSITIONS->Filter(), QStringLiteral("QUANTITY<>0"));
         QCOMPARE(Preferences().ViewFilter, 1);
         QCOMPARE(Preferences().CapitalGainMethod, 2);
+        QCOMPARE(Preferences().StalePriceDays, 14);
         QCOMPARE(Preferences().CheckUpdates, false);
         // The order is stored for the next start, not applied now.
         QCOMPARE(db.Module().FDTablePOSITIONS->IndexFieldNames(), QStringLiteral("PORTFOLIO_ID;SYMBOL_;ID"));

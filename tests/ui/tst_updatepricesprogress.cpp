@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "ui/marketdata/QuotePageText.h"
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void init()
     {
         FQuotes = StandInFor(SettingNames::QuoteHost, this);
+        WriteSetting(SettingNames::Services, SettingNames::QuoteFallbackHost, UnusedLocalAddress());
         FDialog = new TFormUpdatePricesProgressDlg;
         FBook = new TQuoteGrabber(this);
         FBook->SetPricesProgressDlg(FDialog);
@@ -97,7 +99,9 @@ private slots:
         QVERIFY(FBook->UpdatePrices());
         QVERIFY(FDialog->isVisible());
         QCOMPARE(Button()->text(), QStringLiteral("Close"));
-        QCOMPARE(Memo()->toPlainText(), QStringLiteral("S0 Price 10 Change 0\nS1 Price 10 Change 0"));
+        QCOMPARE(Memo()->toPlainText(), QStringLiteral("S0 Price 10 Change 0\nS1 Price 10 Change 0\n"
+                                                       "Prices: 2 updated, 0 skipped (manual), 0 failed"));
+        QCOMPARE(FDialog->LabelSummary->text(), QStringLiteral("2 updated, 0 skipped (manual), 0 failed"));
 
         // A run into the open window resets bar and log but keeps its Close button.
         Fill(1);
@@ -111,6 +115,29 @@ private slots:
         QVERIFY(FBook->UpdatePrices());
         Button()->click();
         QVERIFY(messages.Shown.isEmpty());
+        QVERIFY(FDialog->isHidden());
+    }
+
+    // A run where quotes failed does not end silently: the window stays with the reasons.
+    void failedRunStaysOpen()
+    {
+        Fill(3);
+        FQuotes->SetReply("/v7/finance/options/S1", TFakeReply::Json(R"({"finance":{"error":{"code":"Not Found"}}})", 404));
+        QVERIFY(CloseWhenFinished()->isChecked());
+        QVERIFY(FBook->UpdatePrices());
+        QVERIFY(FDialog->isVisible());
+        QCOMPARE(Button()->text(), QStringLiteral("Close"));
+        QCOMPARE(FDialog->LabelSummary->text(), QStringLiteral("2 updated, 0 skipped (manual), 1 failed"));
+        const QStringList lines = Memo()->toPlainText().split('\n');
+        QCOMPARE(lines[lines.size() - 2], QStringLiteral("Prices: 2 updated, 0 skipped (manual), 1 failed"));
+        QVERIFY2(lines.last().startsWith("Failed: S1 (") && lines.last().contains("HTTP 404"), qPrintable(lines.last()));
+        TScriptedMessages messages;
+        Button()->click();
+        QVERIFY(messages.Shown.isEmpty());
+        QVERIFY(FDialog->isHidden());
+        // The next good run closes as asked.
+        FQuotes->SetReply("/v7/finance/options/S1", TFakeReply::Json(R"({"optionChain":{"result":[{"quote":{"quoteType":"EQUITY","longName":"N","currency":"USD","regularMarketPrice":10}}]}})"));
+        QVERIFY(FBook->UpdatePrices());
         QVERIFY(FDialog->isHidden());
     }
 

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(FFrame->PageControlWatchYahoo->currentWidget(), FFrame->TabSheetWatchList);
         QStringList bar;
         for (QAction *a : FFrame->ToolBarWatchList->actions())
-            bar << a->text();
+            bar << a->text().remove(QLatin1Char('&'));   // without the accelerator mark
         QCOMPARE(bar, (QStringList{ "Reports...", "Add Watch item", "Update Prices", "Delete Watch item" }));
         QCOMPARE(FFrame->DBGrid6->model()->columnCount(), 15);
         QCOMPARE(FFrame->DBGrid1->model()->columnCount(), 6);
@@ -262,7 +262,17 @@ private slots:
             enabledDuringRun << (FConflict->isEnabled() || FFrame->ActionUpdateWatchPrices->isEnabled()
                                  || FFrame->ActionAddWatchItem->isEnabled() || FFrame->ActionDeleteWatchItem->isEnabled());
         };
+        // A price's tooltip tells when it was fetched.
+        const auto lastTip = [this](const QString &ASymbol) {
+            const QAbstractItemModel *model = FFrame->findChild<QTableView *>("DBGrid6")->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, 0).data().toString() == ASymbol)
+                    return model->index(row, 4).data(Qt::ToolTipRole).toString();
+            return QString();
+        };
+        QCOMPARE(lastTip("BP.L"), QStringLiteral("Price not fetched from the quote service yet"));
         FFrame->ActionUpdateWatchPrices->trigger();
+        QVERIFY2(lastTip("BP.L").startsWith("Price updated "), qPrintable(lastTip("BP.L")));
         QCOMPARE(enabledDuringRun, (QList<bool>{ false, false }));
         QVERIFY(FConflict->isEnabled());
         QVERIFY(FFrame->ActionUpdateWatchPrices->isEnabled());

@@ -6,6 +6,8 @@
 #include "base/NumberFormat.h"
 #include "ui/store/CursorModel.h"
 #include "options/ViewFilter.h"
+#include "ui/base/EntryDialog.h"
+#include "ui/base/DataGrid.h"
 #include "accounting/PositionRules.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,11 +66,8 @@ TFormEnterCash::TFormEnterCash(QWidget *AParent) : QDialog(AParent, Qt::Dialog |
     PageControl1 = Named(new QTabWidget, "PageControl1");
     TabSheetDividend = Named(new QWidget, "TabSheetDividend");
     auto *dividend = new QVBoxLayout(TabSheetDividend);
-    DBGrid1 = Named(new QTableView, "DBGrid1");
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = NewDataGrid(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
     dividend->addWidget(DBGrid1);
     auto *dform = new QFormLayout;
     ComboBoxTransaction = Named(new QComboBox, "ComboBoxTransaction");
@@ -150,6 +149,10 @@ TFormEnterCash::TFormEnterCash(QWidget *AParent) : QDialog(AParent, Qt::Dialog |
     connect(ButtonSaveDividend, &QPushButton::clicked, this, [=] { run([this] { ButtonSaveDividendClick(); }); });
     connect(ButtonSaveCash, &QPushButton::clicked, this, [=] { run([this] { ButtonSaveCashClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    // Return saves on the page in view.
+    PrepareEntryDialog(this, ButtonSaveDividend);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int AIndex) { SetDefaultButton(AIndex == 0 ? ButtonSaveDividend : ButtonSaveCash); });
 }
 
 void TFormEnterCash::ShowPage(int APage)

@@ -9,6 +9,7 @@
 #include "base/MessageService.h"
 #include "base/NumberFormat.h"
 #include "options/ViewFilter.h"
+#include "ui/base/EntryDialog.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -66,6 +67,8 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Symbol"), symbolRow);
     EditName = Named(new QLineEdit, "EditName");
     form->addRow(QStringLiteral("Name"), EditName);
+    // Room for a fund's long name.
+    EditName->setMinimumWidth(EditName->fontMetrics().averageCharWidth() * 50);
     ComboBoxTransaction = Named(new QComboBox, "ComboBoxTransaction");
     ComboBoxTransaction->addItems(TransactionKindTexts());
     form->addRow(QStringLiteral("Transaction"), ComboBoxTransaction);
@@ -148,6 +151,7 @@ TFormEnterTransaction::TFormEnterTransaction(QWidget *AParent) : QDialog(AParent
     connect(SpinEditSplitFor, &QSpinBox::valueChanged, this, [=] { run([this] { SpinEditSplitChange(); }); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    PrepareEntryDialog(this, ButtonOK);
 }
 
 void TFormEnterTransaction::showEvent(QShowEvent *AEvent)

@@ -6,6 +6,7 @@
 #include "store/Helpers.h"
 #include "base/MessageService.h"
 #include "base/NumberFormat.h"
+#include "ui/base/EntryDialog.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@ TFormAdjustCash::TFormAdjustCash(QWidget *AParent) : QDialog(AParent)
     connect(EditCashAmount, &QLineEdit::textChanged, this, [this] { RunCommand([this] { EditCashAmountChange(); }); });
     connect(ButtonSaveCash, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonSaveCashClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    PrepareEntryDialog(this, ButtonSaveCash);
 }
 
 void TFormAdjustCash::showEvent(QShowEvent *AEvent)

@@ -3,24 +3,26 @@
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
+#include "ui/base/DataGrid.h"
+#include "ui/base/Icons.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-QAction *CashAction(QWidget *AOwner, const char *AName, const QString &ACaption, QStyle::StandardPixmap AIcon)
+QAction *CashAction(QWidget *AOwner, const char *AName, const QString &ACaption, const char *AIcon, const char *AShortcut = nullptr)
 {
-    auto *action = new QAction(AOwner->style()->standardIcon(AIcon), ACaption, AOwner);
+    auto *action = new QAction(BundledIcon(QLatin1String(AIcon)), ACaption, AOwner);
     action->setObjectName(QString::fromLatin1(AName));
-    action->setToolTip(ACaption);
+    action->setToolTip(QString(ACaption).remove(QLatin1Char('&')));
     action->setProperty("category", QStringLiteral("Cash"));
+    if (AShortcut)
+        action->setShortcut(QKeySequence(QLatin1String(AShortcut)));
     action->setEnabled(false);
     return action;
 }
@@ -30,13 +32,13 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("FrameCash"));
 
-    ActionAddDividend = CashAction(this, "ActionAddDividend", QStringLiteral("Add Dividend"), QStyle::SP_DialogYesButton);
-    ActionAddReceiptPayment = CashAction(this, "ActionAddReceiptPayment", QStringLiteral("Receipt Payment"),
-                                         QStyle::SP_FileDialogContentsView);
-    ActionDeleteCash = CashAction(this, "ActionDeleteCash", QStringLiteral("Delete Receipt/Payment"), QStyle::SP_TrashIcon);
-    ActionPrintCashReport = CashAction(this, "ActionPrintCashReport", QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView);
-    ActionRecalculateCashBalances = CashAction(this, "ActionRecalculateCashBalances", QStringLiteral("Re-calculate Balances"),
-                                               QStyle::SP_BrowserReload);
+    ActionAddDividend = CashAction(this, "ActionAddDividend", QStringLiteral("Add &Dividend"), "add-dividend", "Ctrl+D");
+    ActionAddReceiptPayment = CashAction(this, "ActionAddReceiptPayment", QStringLiteral("&Receipt Payment"), "receipt-payment",
+                                         "Ctrl+Shift+R");
+    ActionDeleteCash = CashAction(this, "ActionDeleteCash", QStringLiteral("De&lete Receipt/Payment"), "delete-cash");
+    ActionPrintCashReport = CashAction(this, "ActionPrintCashReport", QStringLiteral("Report"), "reports");
+    ActionRecalculateCashBalances = CashAction(this, "ActionRecalculateCashBalances", QStringLiteral("Re-&calculate Balances"),
+                                               "recalculate-balances");
     connect(ActionAddDividend, &QAction::triggered, this, &TFrameCash::ActionAddDividendExecute);
     connect(ActionAddReceiptPayment, &QAction::triggered, this, &TFrameCash::ActionAddReceiptPaymentExecute);
     connect(ActionDeleteCash, &QAction::triggered, this, &TFrameCash::ActionDeleteCashExecute);
@@ -52,13 +54,9 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
     PanelTop->setFixedHeight(89);
     auto *top = new QHBoxLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
-    DBGridPortfolios = new QTableView(PanelTop);
-    DBGridPortfolios->setObjectName(QStringLiteral("DBGridPortfolios"));
+    DBGridPortfolios = NewDataGrid(QStringLiteral("DBGridPortfolios"), PanelTop);
     DBGridPortfolios->setFixedWidth(240);
     DBGridPortfolios->horizontalHeader()->hide();
-    DBGridPortfolios->verticalHeader()->hide();
-    DBGridPortfolios->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridPortfolios->setSelectionMode(QAbstractItemView::SingleSelection);
     top->addWidget(DBGridPortfolios);
     ToolBarCash = new QToolBar(PanelTop);
     ToolBarCash->setObjectName(QStringLiteral("ToolBarCash"));
@@ -67,8 +65,9 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
     for (QAction *a : { ActionAddDividend, ActionAddReceiptPayment, ActionDeleteCash, ActionPrintCashReport,
                         ActionRecalculateCashBalances }) {
         ToolBarCash->addAction(a);
-        if (auto *button = qobject_cast<QToolButton *>(ToolBarCash->widgetForAction(a)))
-            button->setFixedSize(141, 85);
+        // At least the designed size, wider where a caption needs it.
+        if (QWidget *button = ToolBarCash->widgetForAction(a))
+            button->setMinimumSize(141, 85);
     }
     // The report button opens the export dialog on its "Cash" page.
     if (QWidget *report = ToolBarCash->widgetForAction(ActionPrintCashReport))
@@ -76,14 +75,7 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
     top->addWidget(ToolBarCash, 1);
     layout->addWidget(PanelTop);
 
-    DBGridCash = new QTableView(this);
-    DBGridCash->setObjectName(QStringLiteral("DBGridCash"));
-    // Left-aligned, 681 wide where there is room; narrower windows still fit.
-    DBGridCash->setMaximumWidth(681);
-    DBGridCash->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    DBGridCash->verticalHeader()->hide();
-    DBGridCash->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridCash->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridCash = NewDataGrid(QStringLiteral("DBGridCash"), this);
     DBGridCash->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PopupMenuCash = new QMenu(this);
     PopupMenuCash->setObjectName(QStringLiteral("PopupMenuCash"));
@@ -92,10 +84,7 @@ TFrameCash::TFrameCash(QWidget *AParent) : QWidget(AParent)
     DBGridCash->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridCash, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &APos) { PopupMenuCash->popup(DBGridCash->viewport()->mapToGlobal(APos)); });
-    auto *cashRow = new QHBoxLayout;
-    cashRow->addWidget(DBGridCash, 1);
-    cashRow->addStretch(0);
-    layout->addLayout(cashRow, 1);
+    layout->addWidget(DBGridCash, 1);
 }
 
 void TFrameCash::InitialiseFrame(QAbstractItemDelegate *ACellPainter)
@@ -115,12 +104,9 @@ void TFrameCash::InitialiseFrame(QAbstractItemDelegate *ACellPainter)
                                         TGridColumn(QStringLiteral("BALANCE"), QStringLiteral("Balance")) },
                                       this);
         FCashModel->BindView(DBGridCash);
-        for (TCursorModel *m : { FPortfoliosModel, FCashModel }) {
-            QTableView *view = m == FPortfoliosModel ? DBGridPortfolios : DBGridCash;
-            for (int c = 0; c < m->Columns().size(); ++c)
-                if (m->Columns()[c].Width > 0)
-                    view->setColumnWidth(c, m->Columns()[c].Width);
-        }
+        // The list of portfolios is as wide as its names; the descriptions take the cash grid's room.
+        TGridColumnSizer::Of(DBGridPortfolios)->SetFitGridWidth(240, 400);
+        TGridColumnSizer::Of(DBGridCash)->SetStretchColumn(1);
     }
     if (ACellPainter)
         DBGridCash->setItemDelegate(ACellPainter);

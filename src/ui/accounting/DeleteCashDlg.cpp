@@ -3,6 +3,7 @@
 #include "store/DataModule.h"
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
+#include "ui/base/EntryDialog.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -49,6 +50,7 @@ TFormDeleteCash::TFormDeleteCash(QWidget *AParent) : QDialog(AParent)
     connect(CheckBoxDeleteAllCash, &QCheckBox::clicked, this, [this] { CheckBoxDeleteAllCashClick(); });
     connect(ButtonDelete, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonDeleteClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    PrepareEntryDialog(this, ButtonDelete);
 }
 
 void TFormDeleteCash::showEvent(QShowEvent *AEvent)

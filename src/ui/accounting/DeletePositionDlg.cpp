@@ -49,6 +49,9 @@ void TFormDeletePosition::FormShow()
     TTableCursor &p = *DataModulePortfolo->FDTablePOSITIONS;
     StaticTextInfo->setText(QStringLiteral("Confirm that you want to delete Position: ")
                             + (p.Active() && !p.IsEmpty() ? p.FieldByName(ColumnNames::STOCK_NAME).AsString() : QString()));
+    // The question wraps at a readable width and the dialog grows to show it whole.
+    StaticTextInfo->setMinimumWidth(StaticTextInfo->fontMetrics().averageCharWidth() * 40);
+    adjustSize();
 }
 
 void TFormDeletePosition::ButtonDeleteClick()

@@ -44,6 +44,7 @@ TFormPositionProperties::TFormPositionProperties(QWidget *AParent) : QDialog(APa
     DBEditName = new QLineEdit;
     DBEditName->setObjectName(QStringLiteral("DBEditName"));
     DBEditName->setMaxLength(40);
+    DBEditName->setMinimumWidth(DBEditName->fontMetrics().averageCharWidth() * 50);
     form->addRow(QStringLiteral("Name"), DBEditName);
     CheckBoxUpdatePrices = new QCheckBox(QStringLiteral("Update Prices for this Position"));
     CheckBoxUpdatePrices->setObjectName(QStringLiteral("CheckBoxUpdatePrices"));

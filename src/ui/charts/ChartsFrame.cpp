@@ -6,6 +6,7 @@
 #include "base/ErrorReport.h"
 #include "base/Errors.h"
 #include "base/NumberFormat.h"
+#include "ui/base/Icons.h"
 #include <QAction>
 #include <QButtonGroup>
 #include <QChart>
@@ -66,7 +67,7 @@ TFrameCharts::TFrameCharts(TDataModulePortfolo &AModule, const TChartsContext &A
     : QWidget(AParent), FModule(AModule), FContext(AContext)
 {
     setObjectName(QStringLiteral("FrameCharts"));
-    ActionFetchPriceHistory = new QAction(QStringLiteral("Fetch Price History"), this);
+    ActionFetchPriceHistory = new QAction(BundledIcon(QStringLiteral("fetch-price-history")), QStringLiteral("Fetch Price History"), this);
     ActionFetchPriceHistory->setObjectName(QStringLiteral("ActionFetchPriceHistory"));
     ActionFetchPriceHistory->setStatusTip(
         QStringLiteral("Fetch five years of daily closes of the held symbols, so the value line reaches back before the first snapshot"));
@@ -179,7 +180,7 @@ QWidget *TFrameCharts::CreateValuePage()
     ButtonFetchPriceHistory = new QToolButton;
     ButtonFetchPriceHistory->setObjectName(QStringLiteral("ButtonFetchPriceHistory"));
     ButtonFetchPriceHistory->setDefaultAction(ActionFetchPriceHistory);
-    ButtonFetchPriceHistory->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ButtonFetchPriceHistory->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ButtonFetchPriceHistory->setFocusPolicy(Qt::StrongFocus);
     bar->addWidget(ButtonFetchPriceHistory);
     layout->addLayout(bar);

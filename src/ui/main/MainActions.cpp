@@ -1,5 +1,6 @@
 #include "MainActions.h"
 #include "base/ErrorReport.h"
+#include "ui/base/Icons.h"
 #include <QAction>
 #include <QIcon>
 #include <QKeySequence>
@@ -7,9 +8,9 @@
 
 namespace {
 
-// One command: a hint "Short|Long" gives the tool tip and the status-bar text. Tool-bar images come
-// from the desktop theme when it has the whole set, otherwise from the bundled set, so the buttons
-// never mix two styles.
+// One command: a caption with its menu accelerator, a hint "Short|Long" giving the tool tip and the
+// status-bar text, a shortcut for the common ones, and the image from the bundled set
+// (resources/icons), the one set used in every menu and tool bar.
 struct TActionRow
 {
     QAction *TMainActions::*Member;
@@ -17,66 +18,63 @@ struct TActionRow
     const char *Caption;
     const char *Hint;
     const char *Category;
-    const char *Shortcut;
-    const char *ThemeIcon;
-    const char *IconFile;
+    const char *Shortcut = nullptr;
+    const char *IconFile = nullptr;
 };
 
 const TActionRow KActions[] = {
-    { &TMainActions::FileExit1, "FileExit1", "E&xit", "Exit|Quits the application", "File", "Ctrl+Q", "application-exit", "exit" },
-    { &TMainActions::ActionReports, "ActionReports", "Reports...", "Show Reports dialog", "File", nullptr, "x-office-spreadsheet", "reports" },
-    { &TMainActions::ActionRestoreData, "ActionRestoreData", "Restore from Backup", "Restore the data file from a backup", "File" },
-    { &TMainActions::ActionPreferences, "ActionPreferences", "Preferences...", "", "Edit", nullptr, "preferences-system", "preferences" },
-    { &TMainActions::ActionAddPortfolio, "ActionAddPortfolio", "Add Portfolio...", "Add a new Portfolio folder", "Portfolio", nullptr,
-      "folder-new", "add-portfolio" },
-    { &TMainActions::ActionEditPortfolio, "ActionEditPortfolio", "Edit Portfolio...", "", "Portfolio" },
-    { &TMainActions::ActionDeletePortfolio, "ActionDeletePortfolio", "Delete Portfolio...", "", "Portfolio" },
-    { &TMainActions::ActionDetailedCashView, "ActionDetailedCashView", "Detailed Cash View", "", "Cash" },
-    { &TMainActions::ActionAdjustCashBalance, "ActionAdjustCashBalance", "Adjust Cash balance", "", "Portfolio" },
+    { &TMainActions::FileExit1, "FileExit1", "E&xit", "Exit|Quits the application", "File", "Ctrl+Q", "exit" },
+    { &TMainActions::ActionReports, "ActionReports", "&Reports...", "Show Reports dialog", "File", "Ctrl+R", "reports" },
+    { &TMainActions::ActionRestoreData, "ActionRestoreData", "Restore from &Backup", "Restore the data file from a backup", "File" },
+    { &TMainActions::ActionPreferences, "ActionPreferences", "&Preferences...", "", "Edit", "Ctrl+,", "preferences" },
+    { &TMainActions::ActionAddPortfolio, "ActionAddPortfolio", "&Add Portfolio...", "Add a new Portfolio folder", "Portfolio", nullptr,
+      "add-portfolio" },
+    { &TMainActions::ActionEditPortfolio, "ActionEditPortfolio", "&Edit Portfolio...", "", "Portfolio" },
+    { &TMainActions::ActionDeletePortfolio, "ActionDeletePortfolio", "&Delete Portfolio...", "", "Portfolio" },
+    { &TMainActions::ActionDetailedCashView, "ActionDetailedCashView", "Detailed &Cash View", "", "Cash" },
+    { &TMainActions::ActionAdjustCashBalance, "ActionAdjustCashBalance", "Adjust Cash &balance", "", "Portfolio" },
     { &TMainActions::ActionUpdatePrices, "ActionUpdatePrices", "Update Prices", "Update Prices and Data", "Portfolio", "F5",
-      "view-refresh", "update-prices" },
-    { &TMainActions::ActionRecalculateTotals, "ActionRecalculateTotals", "Recalculate Totals", "Recalculate portfolio value totals", "Portfolio" },
-    { &TMainActions::ActionClearFlags, "ActionClearFlags", "Clear all Flags", "", "Portfolio" },
-    { &TMainActions::ActionAddTransaction, "ActionAddTransaction", "Add Transaction...", "Add a new transaction", "Position", "Ctrl+T",
-      "document-new", "add-transaction" },
-    { &TMainActions::ActionDeletePosition, "ActionDeletePosition", "Delete Position...", "", "Position", nullptr, "edit-delete", "delete-position" },
-    { &TMainActions::ActionUpdatePositionPrice, "ActionUpdatePositionPrice", "Update Price data", "", "Position" },
-    { &TMainActions::ActionPositionProperties, "ActionPositionProperties", "Position Properties... ", "", "Position" },
-    { &TMainActions::ActionDeleteTransaction, "ActionDeleteTransaction", "Delete Transaction", "", "Position" },
+      "update-prices" },
+    { &TMainActions::ActionRecalculateTotals, "ActionRecalculateTotals", "&Recalculate Totals", "Recalculate portfolio value totals",
+      "Portfolio", "F9" },
+    { &TMainActions::ActionClearFlags, "ActionClearFlags", "Clear all &Flags", "", "Portfolio" },
+    { &TMainActions::ActionAddTransaction, "ActionAddTransaction", "Add &Transaction...", "Add a new transaction", "Position", "Ctrl+T",
+      "add-transaction" },
+    { &TMainActions::ActionDeletePosition, "ActionDeletePosition", "De&lete Position...", "", "Position", nullptr, "delete-position" },
+    { &TMainActions::ActionUpdatePositionPrice, "ActionUpdatePositionPrice", "&Update Price data", "", "Position", "Shift+F5" },
+    { &TMainActions::ActionPositionProperties, "ActionPositionProperties", "Position &Properties... ", "", "Position", "Alt+Return" },
+    { &TMainActions::ActionDeleteTransaction, "ActionDeleteTransaction", "&Delete Transaction", "", "Position" },
     { &TMainActions::ActionRecalculateTransafctionTotals, "ActionRecalculateTransafctionTotals",
-      "Recalculate Position totals from Transactions", "Recalculate the Position totals from the transactions", "Position" },
+      "&Recalculate Position totals from Transactions", "Recalculate the Position totals from the transactions", "Position" },
     { &TMainActions::ActionExtractTransactionstoSpreadsheet, "ActionExtractTransactionstoSpreadsheet",
-      "Extract Transactions to Spreadsheet", "", "Position" },
-    { &TMainActions::ActionHelp, "ActionHelp", "Help Wiki...", "", "Help" },
-    { &TMainActions::ActionCheckForUpdates, "ActionCheckForUpdates", "Check for Updates...", "", "Help" },
-    { &TMainActions::ActionAbout, "ActionAbout", "About...", "", "Help", nullptr, "help-about", "about" },
-    { &TMainActions::ActionPositionURLAdd, "ActionPositionURLAdd", "Add URL...", "Add a Web URL", "Portfolio" },
-    { &TMainActions::ActionPositionURLEdit, "ActionPositionURLEdit", "Edit URL...", "Edit Web URL", "Portfolio" },
-    { &TMainActions::ActionPositionURLDelete, "ActionPositionURLDelete", "Delete URL", "Delete Web URL", "Portfolio" },
-    { &TMainActions::ActionPositionURLOpen, "ActionPositionURLOpen", "Open URL in browser...", "Open Web URL in Browser", "Portfolio" },
-    { &TMainActions::ActionPositionUrlCopyToClipboard, "ActionPositionUrlCopyToClipboard", "Copy URL to Clipboard", "", "Portfolio" },
+      "E&xtract Transactions to Spreadsheet", "", "Position" },
+    { &TMainActions::ActionHelp, "ActionHelp", "Help &Wiki...", "", "Help", "F1" },
+    { &TMainActions::ActionCheckForUpdates, "ActionCheckForUpdates", "&Check for Updates...", "", "Help" },
+    { &TMainActions::ActionAbout, "ActionAbout", "&About...", "", "Help", nullptr, "about" },
+    { &TMainActions::ActionPositionURLAdd, "ActionPositionURLAdd", "&Add URL...", "Add a Web URL", "Portfolio", nullptr, "add-url" },
+    { &TMainActions::ActionPositionURLEdit, "ActionPositionURLEdit", "&Edit URL...", "Edit Web URL", "Portfolio", nullptr, "edit-url" },
+    { &TMainActions::ActionPositionURLDelete, "ActionPositionURLDelete", "&Delete URL", "Delete Web URL", "Portfolio", nullptr, "delete-url" },
+    { &TMainActions::ActionPositionURLOpen, "ActionPositionURLOpen", "&Open URL in browser...", "Open Web URL in Browser", "Portfolio",
+      nullptr, "open-url" },
+    { &TMainActions::ActionPositionUrlCopyToClipboard, "ActionPositionUrlCopyToClipboard", "&Copy URL to Clipboard", "", "Portfolio",
+      nullptr, "copy-url" },
 
-    { &TMainActions::MenuItemAddDividendPosition, "MenuItemAddDividendPosition", "Add Dividend...", "", "Position" },
-    { &TMainActions::MenuItemAddDividendCash, "MenuItemAddDividendCash", "Add Dividend", "", "Cash" },
-    { &TMainActions::MenuItemAddDividendPopup, "MenuItemAddDividendPopup", "Add Dividend", "", "Position" },
-    { &TMainActions::MenuItemReceiptPayment, "MenuItemReceiptPayment", "Receipt Payment", "", "Cash" },
-    { &TMainActions::MenuItemDeleteCash, "MenuItemDeleteCash", "Delete Receipt/Payment", "", "Cash" },
-    { &TMainActions::MenuItemRecalculateBalances, "MenuItemRecalculateBalances", "Re-calculate Balances", "", "Cash" },
-    { &TMainActions::MenuItemAddWatchItem, "MenuItemAddWatchItem", "Add Watch item", "", "Watch List" },
-    { &TMainActions::MenuItemDeleteWatchItem, "MenuItemDeleteWatchItem", "Delete Watch item", "", "Watch List" },
-    { &TMainActions::MenuItemUpdateWatchPrices, "MenuItemUpdateWatchPrices", "Update prices", "", "Watch List" },
-    { &TMainActions::MenuItemUpdateData, "MenuItemUpdateData", "Update Data", "Update Data from Yahoo", "Portfolio" },
+    { &TMainActions::MenuItemAddDividendPosition, "MenuItemAddDividendPosition", "Add &Dividend...", "", "Position" },
+    { &TMainActions::MenuItemAddDividendCash, "MenuItemAddDividendCash", "Add &Dividend", "", "Cash" },
+    { &TMainActions::MenuItemAddDividendPopup, "MenuItemAddDividendPopup", "Add &Dividend", "", "Position" },
+    { &TMainActions::MenuItemReceiptPayment, "MenuItemReceiptPayment", "&Receipt Payment", "", "Cash" },
+    { &TMainActions::MenuItemDeleteCash, "MenuItemDeleteCash", "De&lete Receipt/Payment", "", "Cash" },
+    { &TMainActions::MenuItemRecalculateBalances, "MenuItemRecalculateBalances", "Re-&calculate Balances", "", "Cash" },
+    { &TMainActions::MenuItemAddWatchItem, "MenuItemAddWatchItem", "&Add Watch item", "", "Watch List" },
+    { &TMainActions::MenuItemDeleteWatchItem, "MenuItemDeleteWatchItem", "&Delete Watch item", "", "Watch List" },
+    { &TMainActions::MenuItemUpdateWatchPrices, "MenuItemUpdateWatchPrices", "&Update prices", "", "Watch List" },
+    { &TMainActions::MenuItemUpdateData, "MenuItemUpdateData", "&Update Data", "Update Data from Yahoo", "Portfolio" },
 };
 
 } // namespace
 
 void CreateMainActions(QObject *AOwner, TMainActions &AActions)
 {
-    bool themeHasAll = !QIcon::themeName().isEmpty();
-    for (const TActionRow &row : KActions)
-        if (row.ThemeIcon)
-            themeHasAll = themeHasAll && QIcon::hasThemeIcon(QLatin1String(row.ThemeIcon));
-
     for (const TActionRow &row : KActions) {
         const QString caption = QString::fromUtf8(row.Caption);
         const QString hint = QString::fromUtf8(row.Hint);
@@ -88,10 +86,8 @@ void CreateMainActions(QObject *AOwner, TMainActions &AActions)
         a->setProperty("category", QLatin1String(row.Category));
         if (row.Shortcut)
             a->setShortcut(QKeySequence(QLatin1String(row.Shortcut)));
-        if (row.IconFile) {
-            const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(row.IconFile)));
-            a->setIcon(themeHasAll ? QIcon::fromTheme(QLatin1String(row.ThemeIcon), bundled) : bundled);
-        }
+        if (row.IconFile)
+            a->setIcon(BundledIcon(QLatin1String(row.IconFile)));
         SetCommandAvailable(a, false);
         AActions.*row.Member = a;
     }

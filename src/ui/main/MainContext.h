@@ -23,6 +23,7 @@ struct TMainContext
     std::function<void()> UpdateTotals;          // the totals pass, footer included
     std::function<QString()> LocalCurrencyCode;
     std::function<void()> ReloadData;            // after the database file changed: reopen, refill the books, totals
+    std::function<void(const QString &)> ShowStatus;   // a line in the status bar
     TFormAddURL *LinkDialog = nullptr;           // the one add/edit dialog of research links
     std::function<void(const TTargetCrossings &)> TargetsReached;   // after a price write: the notice and the status bar
     std::function<void()> ViewsChanged;          // after the options dialog: the views follow it (figures, news sites)

@@ -91,6 +91,18 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
     // The portfolio book converts into the current portfolio's currency.
     connect(&FDataModule, &TDataModulePortfolo::PortfolioCurrencyChanged, QuoteGrabber->CurrencyConverter(),
             &TCurrencyConverter::SetPortfolioCurrencyCode);
+    // Offline, conversions go on with stored rates, and the status bar says how old they are.
+    LabelRatesDate = new QLabel(this);
+    LabelRatesDate->setObjectName(QStringLiteral("LabelRatesDate"));
+    LabelRatesDate->hide();
+    statusBar()->addPermanentWidget(LabelRatesDate);
+    for (TQuoteGrabberBase *book : { QuoteGrabber, WatchListGrabber }) {
+        connect(book->CurrencyConverter(), &TCurrencyConverter::StoredRatesUsed, this, [this](const QString &, const QDate &ADate) {
+            LabelRatesDate->setText(QStringLiteral("Exchange rates from ") + QLocale().toString(ADate, QLocale::ShortFormat));
+            LabelRatesDate->show();
+        });
+        connect(book->CurrencyConverter(), &TCurrencyConverter::RatesFetched, LabelRatesDate, &QLabel::hide);
+    }
 
     CreateMainActions(this, *this);
     CreateMenus();
@@ -105,7 +117,6 @@ TFormKivoPorfolioMain::TFormKivoPorfolioMain(TDataModulePortfolo &ADataModule, Q
         });
     });
     PageControl1Change(TMainPage::Positions);
-    statusBar();
 
     // Keys and clicks that would re-enter work waiting in a nested event loop are refused; closing
     // stays possible and is held until the work has ended (closeEvent).
@@ -152,6 +163,7 @@ void TFormKivoPorfolioMain::BindCommands()
             FrameWatchList->ReopenCursors();
         UpdateTotalsOrReportRates();
     };
+    FContext.ShowStatus = [this](const QString &AText) { statusBar()->showMessage(AText); };
     FContext.LinkDialog = FormAddURL;
     FContext.TargetsReached = [this](const TTargetCrossings &ACrossings) { FormTargetNotice->Report(ACrossings); };
     FContext.ShowHelpPage = [this](const QString &APage) { ShowHelpPage(APage); };
@@ -272,6 +284,7 @@ void TFormKivoPorfolioMain::RestoreState()
     using namespace SettingNames;
     PageControl1->setCurrentIndex(int(TMainPage::Positions));
     WindowState::RestoreBounds(this);
+    WindowState::RestoreViews(this);
 
     RestorePreferences();
     if (FormOptions)
@@ -410,6 +423,7 @@ void TFormKivoPorfolioMain::SetFooter(const TPortfolioTotals &ATotals)
     ShowAmount(LabelValue, ATotals.MarketValue.ToDouble());
     ShowAmount(LabelRealised, ATotals.RealisedGain.ToDouble());
     ShowAmount(LabelCash, ATotals.Cash.ToDouble());
+    FitColumnsToFooter();
 }
 
 void TFormKivoPorfolioMain::ShowAmount(QLabel *ALabel, double AValue)
@@ -426,6 +440,7 @@ void TFormKivoPorfolioMain::ApplyLocalCurrencyCode(const QString &ACode, bool AA
     const bool changed = ACode != FLocalCurrencyCode;
     FLocalCurrencyCode = ACode;
     LabelLocalCurrency->setText(ACode);
+    FitColumnsToFooter();
     QuoteGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     WatchListGrabber->CurrencyConverter()->SetLocalCurrencyCode(ACode);
     // Start-up goes on without rates: the next conversion that needs them asks again.

@@ -139,6 +139,8 @@ private:
     void DBMemoNotesChange();
     void DBMemoNotesExit();
     void PositionFooterLayout();
+    int FooterMargin() const;
+    void FitColumnsToFooter();
 
 public:
     // Components, for views and tests to reach by name.
@@ -179,6 +181,7 @@ public:
     QLabel *LabelValue = nullptr;
     QLabel *LabelRealised = nullptr;
     QLabel *LabelCash = nullptr;
+    QLabel *LabelRatesDate = nullptr;   // in the status bar while conversions use stored rates
     QMenu *MenuFile = nullptr;
     QMenu *MenuEdit = nullptr;
     QMenu *MenuPortfolio = nullptr;

@@ -1,6 +1,8 @@
 #include "MainForm.h"
 #include "store/DataModule.h"
 #include "ui/accounting/CashFrame.h"
+#include "ui/base/DataGrid.h"
+#include "ui/marketdata/PriceAgeHints.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/store/CursorModel.h"
 #include <QTableView>
@@ -96,12 +98,17 @@ void TFormKivoPorfolioMain::BindDataSources()
         auto *model = new TCursorModel(g.Cursor, g.Columns);
         FModels << model;
         model->BindView(g.Grid);
+        if (g.Grid == DBGrid1)
+            ShowPriceAges(*model, *QuoteGrabber);
     }
 
     connect(m.DataSourcePOSITIONS, &TDataSource::DataChange, this, [this] {
         DBMemoNotesLoad();
         ShowPositionQuotePage();
     });
-    PositionFooterLayout();
+    // The portfolio lists are as wide as their names.
+    TGridColumnSizer::Of(DBGridPortfolios)->SetFitGridWidth(200, 360);
+    TGridColumnSizer::Of(DBGridYahooPortfolios)->SetFitGridWidth(185, 360);
+    FitColumnsToFooter();
     FrameCash->InitialiseFrame(FCellPainter);
 }

@@ -3,6 +3,7 @@
 #include "base/ErrorReport.h"
 #include "store/DataModule.h"
 #include "store/Settings.h"
+#include "ui/base/DataGrid.h"
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/WebViews.h"
 #include "ui/marketdata/WatchListFrame.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -176,14 +178,7 @@ QMenu *TFormKivoPorfolioMain::MakePopup(const QString &AName, const QList<QActio
 
 QTableView *TFormKivoPorfolioMain::MakeGrid(const QString &AName, QMenu *APopup)
 {
-    auto *grid = new QTableView;
-    grid->setObjectName(AName);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setSortingEnabled(false);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->verticalHeader()->setVisible(false);
-    grid->horizontalHeader()->setSectionsClickable(false);
+    QTableView *grid = NewDataGrid(AName);
     if (APopup) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
@@ -243,10 +238,15 @@ void TFormKivoPorfolioMain::CreatePositionsPage()
     bottom->addWidget(PageControlSummaryTransactions);
     WebBrowserIndex = MakeWebView(QStringLiteral("WebBrowserIndex"), bottom);
     bottom->addWidget(WebBrowserIndex);
-    bottom->setSizes({ 584, 661 });
+    // The summary's twelve columns want most of the width; the index page takes the rest, and
+    // both grow in that ratio with the window.
+    bottom->setSizes({ 640, 420 });
+    bottom->setStretchFactor(0, 3);
+    bottom->setStretchFactor(1, 2);
     splitter->addWidget(bottom);
     splitter->setSizes({ 330, 320 });
     splitter->setStretchFactor(0, 1);
+    splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
     PageControl1->insertTab(int(TMainPage::Positions), TabSheetPortfolios, QStringLiteral("Positions"));
 }
@@ -264,6 +264,7 @@ QWidget *TFormKivoPorfolioMain::CreateSummaryPage()
     footer->setObjectName(QStringLiteral("PanelFooter"));
     footer->setFixedHeight(footer->fontMetrics().height() + 8);
     LabelLocalCurrency = AmountLabel(QStringLiteral("LabelLocalCurrency"), QStringLiteral("USD"), footer);
+    LabelLocalCurrency->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelTotal = AmountLabel(QStringLiteral("LabelTotal"), QStringLiteral("0"), footer);
     LabelCost = AmountLabel(QStringLiteral("LabelCost"), QStringLiteral("0"), footer);
     LabelGain = AmountLabel(QStringLiteral("LabelGain"), QStringLiteral("0"), footer);
@@ -279,17 +280,40 @@ QWidget *TFormKivoPorfolioMain::CreateSummaryPage()
 
 void TFormKivoPorfolioMain::PositionFooterLayout()
 {
+    // A row of labels under the grid's columns, moving with them: the currency code at the left of
+    // the name column with the grand total right-aligned after it, then one total under each local
+    // column, each right-aligned like the numbers above it.
     QHeaderView *header = DBGrid3->horizontalHeader();
     const int offset = DBGrid3->viewport()->x() - header->offset();
     const int h = LabelTotal->parentWidget()->height();
-    // Currency under the first column's left part, the grand total under the name column's right
-    // part, then one label per local column.
+    const int margin = FooterMargin();
     const int nameWidth = header->sectionSize(0);
-    LabelLocalCurrency->setGeometry(offset, 0, nameWidth / 3, h);
-    LabelTotal->setGeometry(offset + nameWidth / 3, 0, nameWidth - nameWidth / 3 - 4, h);
+    const int currencyWidth = LabelLocalCurrency->sizeHint().width();
+    LabelLocalCurrency->setGeometry(offset + margin, 0, currencyWidth, h);
+    LabelTotal->setGeometry(offset + margin + currencyWidth, 0, nameWidth - currencyWidth - 2 * margin, h);
     QLabel *labels[] = { LabelCost, LabelGain, LabelValue, LabelRealised, LabelCash };
     for (int i = 0; i < 5; ++i)
-        labels[i]->setGeometry(offset + header->sectionPosition(i + 1), 0, header->sectionSize(i + 1) - 4, h);
+        labels[i]->setGeometry(offset + header->sectionPosition(i + 1) + margin, 0, header->sectionSize(i + 1) - 2 * margin, h);
+}
+
+int TFormKivoPorfolioMain::FooterMargin() const
+{
+    return DBGrid3->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid3) + 1;
+}
+
+void TFormKivoPorfolioMain::FitColumnsToFooter()
+{
+    // The columns widen for the totals under them, so no total is ever cut.
+    TGridColumnSizer *sizer = TGridColumnSizer::Of(DBGrid3);
+    if (!sizer)
+        return;
+    const int margins = 2 * FooterMargin();
+    sizer->SetMinimumWidth(0, LabelLocalCurrency->sizeHint().width() + LabelTotal->sizeHint().width() + margins
+                                  + QFontMetrics(LabelTotal->font()).averageCharWidth());
+    QLabel *labels[] = { LabelCost, LabelGain, LabelValue, LabelRealised, LabelCash };
+    for (int i = 0; i < 5; ++i)
+        sizer->SetMinimumWidth(i + 1, labels[i]->sizeHint().width() + margins);
+    PositionFooterLayout();
 }
 
 QWidget *TFormKivoPorfolioMain::CreateInformationPage()
@@ -382,7 +406,7 @@ void TFormKivoPorfolioMain::CreateYahooPage()
     splitter->addWidget(DBGrid5);
     WebBrowserYahooStock = MakeWebView(QStringLiteral("WebBrowserYahooStock"), splitter);
     splitter->addWidget(WebBrowserYahooStock);
-    splitter->setSizes({ 217, 1028 });
+    splitter->setSizes({ 360, 900 });
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     PageControl1->insertTab(int(TMainPage::Yahoo), TabSheetYahoo, QStringLiteral("Yahoo"));

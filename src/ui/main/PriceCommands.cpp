@@ -30,8 +30,13 @@ void ActionUpdatePricesExecute(const TMainContext &AContext)
     TTargetCrossings crossings;
     {
         TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
-        if (AContext.QuoteBook->UpdatePrices())
-            WritePortfolioPrices(AContext, false, &crossings);
+        if (!AContext.QuoteBook->UpdatePrices()) {
+            AContext.ShowStatus(QStringLiteral("Price update stopped"));
+            return;
+        }
+        // Said before the write-back, which may fail on its own.
+        AContext.ShowStatus(QStringLiteral("Prices: ") + AContext.QuoteBook->LastRunSummary().CountsText());
+        WritePortfolioPrices(AContext, false, &crossings);
     }
     if (AContext.TargetsReached)
         AContext.TargetsReached(crossings);
@@ -45,9 +50,12 @@ void ActionUpdatePositionPriceExecute(const TMainContext &AContext)
     {
         TCommandsPaused paused(PriceUpdateConflicts(*AContext.Actions));
         TTableCursor &positions = *AContext.DataModule->FDTablePOSITIONS;
+        const QString symbol = positions.FieldByName(ColumnNames::SYMBOL_).AsString();
         crossings.BeforeWrite(positions);
         AContext.QuoteBook->UpdatePrice();
         crossings.AfterWrite(positions);
+        if (const TStockQuote *quote = AContext.QuoteBook->QuoteFind(symbol); quote && !quote->LastError.isEmpty())
+            AContext.ShowStatus(QStringLiteral("Price of %1 not updated: %2").arg(symbol, quote->LastError));
     }
     if (AContext.TargetsReached)
         AContext.TargetsReached(crossings);

@@ -1,24 +1,69 @@
 #include "WindowState.h"
 #include "store/Settings.h"
+#include "ui/base/DataGrid.h"
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
 
 using namespace SettingNames;
 
 namespace WindowState {
 
+namespace {
+
+// Splitters are stored by object name; one never shown has no sizes worth keeping.
+QList<QSplitter *> NamedSplitters(const QWidget *AArea)
+{
+    QList<QSplitter *> found;
+    for (QSplitter *s : AArea->findChildren<QSplitter *>())
+        if (!s->objectName().isEmpty())
+            found << s;
+    return found;
+}
+
+bool AllPanesOpen(const QSplitter *ASplitter)
+{
+    const QList<int> sizes = ASplitter->sizes();
+    return !sizes.isEmpty() && !sizes.contains(0);
+}
+
+} // namespace
+
+QRect FirstStartBounds(const QRect &AArea)
+{
+    const int width = qMin(AArea.width(), qMax(qRound(AArea.width() * 0.85), qMin(1024, AArea.width())));
+    const int height = qMin(AArea.height(), qMax(qRound(AArea.height() * 0.85), qMin(700, AArea.height())));
+    QRect bounds(0, 0, width, height);
+    bounds.moveCenter(AArea.center());
+    return bounds;
+}
+
 void RestoreBounds(QWidget *AWindow)
 {
     const QRect area = (AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    const QRect bounds = AWindow->geometry();
+    // Nothing stored yet: a first start sizes the window to the screen instead of keeping the
+    // designed size, and opens it in normal state.
+    const bool stored = !ReadSetting(FormMain, Width, QString()).isEmpty() && !ReadSetting(FormMain, Height, QString()).isEmpty();
+    const QRect bounds = stored ? AWindow->geometry() : FirstStartBounds(area);
     const int top = qMax(0, ReadSettingInt(FormMain, Top, bounds.top()));
     const int left = qMax(0, ReadSettingInt(FormMain, Left, bounds.left()));
     const int width = qMin(ReadSettingInt(FormMain, Width, bounds.width()), area.width());
     const int height = qMin(ReadSettingInt(FormMain, Height, bounds.height()), area.height());
     AWindow->setGeometry(left, top, width, height);
-    if (ReadSettingBool(FormMain, Maximized, true))
+    if (ReadSettingBool(FormMain, Maximized, stored))
         AWindow->setWindowState(AWindow->windowState() | Qt::WindowMaximized);
+}
+
+void RestoreViews(QWidget *AArea)
+{
+    for (QSplitter *s : NamedSplitters(AArea)) {
+        const QByteArray state = QByteArray::fromBase64(ReadSetting(FormMain, s->objectName(), QString()).toLatin1());
+        const QList<int> designed = s->sizes();
+        if (!state.isEmpty() && (!s->restoreState(state) || !AllPanesOpen(s)))
+            s->setSizes(designed);
+    }
+    RestoreGridColumns(AArea);
 }
 
 int MarketIndex(int ACount)
@@ -54,6 +99,10 @@ void Save(const QWidget *AWindow, int AAfterPageLoadInterval, bool ADetailedCash
         WriteSettingInt(FormMain, Width, bounds.width());
         WriteSettingInt(FormMain, Height, bounds.height());
     }
+    for (const QSplitter *s : NamedSplitters(AWindow))
+        if (AllPanesOpen(s))
+            WriteSetting(FormMain, s->objectName(), QString::fromLatin1(s->saveState().toBase64()));
+    SaveGridColumns(AWindow);
 }
 
 } // namespace WindowState

@@ -5,6 +5,7 @@
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
 #include "base/NumberFormat.h"
+#include "ui/base/EntryDialog.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,6 +69,7 @@ TFormEnterWatchItem::TFormEnterWatchItem(TQuoteGrabberBase *AWatchListGrabber, Q
     connect(ButtonSearch, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonSearchClick(); }); });
     connect(ButtonOK, &QPushButton::clicked, this, [this] { RunCommand([this] { ButtonOKClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    PrepareEntryDialog(this, ButtonOK);
 }
 
 TTableCursor &TFormEnterWatchItem::WatchList() const

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ TFormUpdatePricesProgressDlg::TFormUpdatePricesProgressDlg(QWidget *AParent) : Q
     CheckBoxCloseWhenFinished = new QCheckBox(QStringLiteral("Close when finished"), this);
     CheckBoxCloseWhenFinished->setObjectName(QStringLiteral("CheckBoxCloseWhenFinished"));
     CheckBoxCloseWhenFinished->setChecked(true);
+    LabelSummary = new QLabel(this);
+    LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
     ButtonClose = new QPushButton(CaptionStop, this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     ButtonClose->setAutoDefault(false);
@@ -51,6 +54,7 @@ TFormUpdatePricesProgressDlg::TFormUpdatePricesProgressDlg(QWidget *AParent) : Q
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(CheckBoxCloseWhenFinished);
     bottom->addStretch(1);
+    bottom->addWidget(LabelSummary);
     bottom->addWidget(ButtonClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PanelTop);
@@ -79,6 +83,8 @@ void TFormUpdatePricesProgressDlg::StartRun(int ACount)
     ProgressBarQuotes->setRange(0, qMax(ACount, 1));
     ProgressBarQuotes->setValue(0);
     MemoProgress->clear();
+    LabelSummary->clear();
+    FRunFailed = false;
     // An open window keeps its state: only a hidden one is reset by showing it.
     if (!isVisible())
         show();
@@ -95,12 +101,30 @@ void TFormUpdatePricesProgressDlg::StepIt()
         ProgressBarQuotes->setValue(ProgressBarQuotes->value() + 1);
 }
 
+void TFormUpdatePricesProgressDlg::RunSummary(const TPriceRunSummary &ASummary)
+{
+    FRunFailed = ASummary.Failed > 0;
+    LabelSummary->setText(ASummary.CountsText());
+    QPalette palette = LabelSummary->palette();
+    palette.setColor(QPalette::WindowText, FRunFailed ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+    LabelSummary->setPalette(palette);
+}
+
 void TFormUpdatePricesProgressDlg::FinishRun()
 {
-    if (CheckBoxCloseWhenFinished->isChecked())
+    // The reasons of failed quotes are read before the window goes.
+    if (CheckBoxCloseWhenFinished->isChecked() && !FRunFailed) {
         close();
-    else
-        ButtonClose->setText(CaptionClose);
+        return;
+    }
+    ButtonClose->setText(CaptionClose);
+    if (FRunFailed) {
+        // The summary at the end in view, read from the start of its lines.
+        MemoProgress->moveCursor(QTextCursor::End);
+        MemoProgress->moveCursor(QTextCursor::StartOfBlock);
+        MemoProgress->horizontalScrollBar()->setValue(0);
+        raise();
+    }
 }
 
 void TFormUpdatePricesProgressDlg::ButtonCloseClick()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -20,6 +21,7 @@ public:
     QPlainTextEdit *MemoProgress;
     QWidget *PanelBottom;
     QCheckBox *CheckBoxCloseWhenFinished;
+    QLabel *LabelSummary;
     QPushButton *ButtonClose;
 
     void StartRun(int ACount) override;
@@ -27,6 +29,8 @@ public:
     void StepIt() override;
     bool Aborted() const override { return FAborted; }
     void FinishRun() override;
+    // The counts go to the bottom line; a run with failures keeps the window open at its end.
+    void RunSummary(const TPriceRunSummary &ASummary) override;
 
     void FormShow();
     void ButtonCloseClick();
@@ -36,4 +40,5 @@ protected:
 
 private:
     bool FAborted = false;
+    bool FRunFailed = false;
 };

@@ -4,6 +4,7 @@
 #include "marketdata/PriceWriteBack.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "marketdata/TargetCrossings.h"
+#include "PriceAgeHints.h"
 #include "ui/store/CursorModel.h"
 #include "ui/base/UiHelpers.h"
 #include "ui/base/WebViews.h"
@@ -13,6 +14,8 @@
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
 #include "store/Settings.h"
+#include "ui/base/DataGrid.h"
+#include "ui/base/Icons.h"
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -37,23 +40,17 @@ QAction *WatchAction(QWidget *AOwner, const char *AName, const QString &ACaption
 {
     auto *action = new QAction(ACaption, AOwner);
     action->setObjectName(QString::fromLatin1(AName));
-    action->setToolTip(AHint.isEmpty() ? ACaption : AHint);
+    action->setToolTip(AHint.isEmpty() ? QString(ACaption).remove(QLatin1Char('&')) : AHint);
     action->setStatusTip(AHint);
     action->setProperty("category", QStringLiteral("Watch List"));
     if (!AIcon.isEmpty())
-        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(AIcon)));
+        action->setIcon(BundledIcon(AIcon));
     return action;
 }
 
 QTableView *Grid(const char *AName, QMenu *APopup, QWidget *AParent)
 {
-    auto *grid = new QTableView(AParent);
-    grid->setObjectName(QString::fromLatin1(AName));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->verticalHeader()->setVisible(false);
-    grid->horizontalHeader()->setSectionsClickable(false);
+    QTableView *grid = NewDataGrid(QString::fromLatin1(AName), AParent);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested, grid,
                      [grid, APopup](const QPoint &APos) { APopup->popup(grid->viewport()->mapToGlobal(APos)); });
@@ -64,9 +61,6 @@ TCursorModel *Bind(QTableView *AGrid, TTableCursor *ACursor, const QList<TGridCo
 {
     auto *model = new TCursorModel(ACursor, AColumns, AOwner);
     model->BindView(AGrid);
-    for (int c = 0; c < AColumns.size(); ++c)
-        if (AColumns[c].Width > 0)
-            AGrid->setColumnWidth(c, AColumns[c].Width);
     return model;
 }
 
@@ -83,17 +77,17 @@ TFrameWatchList::TFrameWatchList(const TWatchListContext &AContext, QWidget *APa
 {
     setObjectName(QStringLiteral("FrameWatchList"));
 
-    ActionAddWatchItem = WatchAction(this, "ActionAddWatchItem", QStringLiteral("Add Watch item"), QString(), QStringLiteral("add-transaction"));
-    ActionDeleteWatchItem = WatchAction(this, "ActionDeleteWatchItem", QStringLiteral("Delete Watch item"), QString(), QStringLiteral("delete-position"));
-    ActionReports = WatchAction(this, "ActionReports", QStringLiteral("Reports..."), QStringLiteral("Show Reports dialog"), QStringLiteral("reports"));
-    ActionUpdateWatchPrices = WatchAction(this, "ActionUpdateWatchPrices", QStringLiteral("Update Prices"), QStringLiteral("Update Prices"),
+    ActionAddWatchItem = WatchAction(this, "ActionAddWatchItem", QStringLiteral("&Add Watch item"), QString(), QStringLiteral("add-watch-item"));
+    ActionDeleteWatchItem = WatchAction(this, "ActionDeleteWatchItem", QStringLiteral("&Delete Watch item"), QString(), QStringLiteral("delete-watch-item"));
+    ActionReports = WatchAction(this, "ActionReports", QStringLiteral("&Reports..."), QStringLiteral("Show Reports dialog"), QStringLiteral("reports"));
+    ActionUpdateWatchPrices = WatchAction(this, "ActionUpdateWatchPrices", QStringLiteral("&Update Prices"), QStringLiteral("Update Prices"),
                                           QStringLiteral("update-prices"));
-    ActionUpdateWatchItemPrice = WatchAction(this, "ActionUpdateWatchItemPrice", QStringLiteral("Update Price data"));
+    ActionUpdateWatchItemPrice = WatchAction(this, "ActionUpdateWatchItemPrice", QStringLiteral("Update &Price data"));
     ActionUpdateWatchItemPrice->setVisible(false);
-    ActionWatchURLAdd = WatchAction(this, "ActionWatchURLAdd", QStringLiteral("Add URL..."), QStringLiteral("Add a Web URL"));
-    ActionWatchURLEdit = WatchAction(this, "ActionWatchURLEdit", QStringLiteral("Edit URL..."), QStringLiteral("Edit Web URL"));
-    ActionWatchURLDelete = WatchAction(this, "ActionWatchURLDelete", QStringLiteral("Delete URL"), QStringLiteral("Delete Web URL"));
-    ActionWatchURLOpen = WatchAction(this, "ActionWatchURLOpen", QStringLiteral("Open URL in browser..."), QStringLiteral("Open Web URL in Browser"));
+    ActionWatchURLAdd = WatchAction(this, "ActionWatchURLAdd", QStringLiteral("&Add URL..."), QStringLiteral("Add a Web URL"));
+    ActionWatchURLEdit = WatchAction(this, "ActionWatchURLEdit", QStringLiteral("&Edit URL..."), QStringLiteral("Edit Web URL"));
+    ActionWatchURLDelete = WatchAction(this, "ActionWatchURLDelete", QStringLiteral("&Delete URL"), QStringLiteral("Delete Web URL"));
+    ActionWatchURLOpen = WatchAction(this, "ActionWatchURLOpen", QStringLiteral("&Open URL in browser..."), QStringLiteral("Open Web URL in Browser"));
     auto run = [this](QAction *AAction, void (TFrameWatchList::*AHandler)()) {
         connect(AAction, &QAction::triggered, this, [this, AHandler] { RunCommand([this, AHandler] { (this->*AHandler)(); }); });
     };
@@ -219,6 +213,10 @@ void TFrameWatchList::InitialiseFrame()
                              Editable("LOW_TARGET", "Low target", 72), Editable("LAST_", "Last", 55),
                              Editable("TODAY_CHANGE", "Today", 50) },
                            this);
+        // A price's tooltip says when it was fetched; an old one is marked, as in the positions grid.
+        if (FContext.WatchListGrabber)
+            for (TCursorModel *model : { FListModel, FQuoteModel })
+                ShowPriceAges(*model, *FContext.WatchListGrabber);
         FLinksModel = Bind(DBGrid10, &LinksCursor(), { TGridColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("Description")) }, this);
         DBMemoWatchMemo->Bind(&watchList, QStringLiteral("NOTES"));
         connect(&watchList, &TTableCursor::DataChanged, this, [this, &watchList] {

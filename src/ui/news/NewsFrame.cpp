@@ -1,4 +1,5 @@
 #include "NewsFrame.h"
+#include "ui/base/Icons.h"
 #include "ui/base/WebViews.h"
 #include "base/ErrorReport.h"
 #include <QAction>
@@ -44,10 +45,10 @@ protected:
     }
 };
 
-QIcon NewsIcon(const char *ATheme, const char *AFile)
+// The program's own images, never the desktop theme's, so the frame matches the other tool bars.
+QIcon NewsIcon(const char *, const char *AFile)
 {
-    const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(AFile)));
-    return QIcon::fromTheme(QLatin1String(ATheme), bundled);
+    return BundledIcon(QLatin1String(AFile));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -65,6 +66,17 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
         row->addWidget(note);
         row->addStretch();
         page->addLayout(row);
+        auto *staleRow = new QHBoxLayout;
+        auto *staleLabel = new QLabel(QStringLiteral("Mark prices not updated for more than"), TabSheetView);
+        SpinEditStalePriceDays = new QSpinBox(TabSheetView);
+        SpinEditStalePriceDays->setObjectName(QStringLiteral("SpinEditStalePriceDays"));
+        SpinEditStalePriceDays->setRange(1, TPreferences::MaxStalePriceDays);
+        SpinEditStalePriceDays->setSuffix(QStringLiteral(" days"));
+        staleLabel->setBuddy(SpinEditStalePriceDays);
+        staleRow->addWidget(staleLabel);
+        staleRow->addWidget(SpinEditStalePriceDays);
+        staleRow->addStretch();
+        page->addLayout(staleRow);
         page->addStretch();
     }
     PageControlOptions->addTab(TabSheetView, QStringLiteral("View"));
@@ -157,6 +169,7 @@ TFormOptions::TFormOptions(QWidget *AParent) : QDialog(AParent)
     connect(CheckBoxCheckUpdates, &QCheckBox::clicked, this, &TFormOptions::EnableApply);
     connect(CheckBoxTargetAlerts, &QCheckBox::clicked, this, &TFormOptions::EnableApply);
     connect(ComboBoxPositionIndex, qOverload<int>(&QComboBox::activated), this, &TFormOptions::EnableApply);
+    connect(SpinEditStalePriceDays, &QSpinBox::valueChanged, this, &TFormOptions::EnableApply);
     connect(RadioGroupCGCalc, &TRadioGroup::Clicked, this, &TFormOptions::EnableApply);
     connect(ComboBoxDefaultCurrency, &QComboBox::currentIndexChanged, this, &TFormOptions::EnableApply);
     connect(ValueListEditorNewsLinks, &QTableWidget::itemChanged, this, &TFormOptions::NewsLinksEdited);
@@ -188,6 +201,8 @@ void TFormOptions::ShowChoices()
     RadioGroupFilter->SetItemIndex(p.ViewFilter);
     RadioGroupCGCalc->SetItemIndex(p.CapitalGainMethod);
     CheckBoxCheckUpdates->setChecked(p.CheckUpdates);
+    const QSignalBlocker quiet(SpinEditStalePriceDays);
+    SpinEditStalePriceDays->setValue(p.StalePriceDays);
 }
 
 void TFormOptions::SetViewFilter(int AIndex)
@@ -255,6 +270,7 @@ void TFormOptions::ButtonApplyClick()
     choice.IndexByStockName = ComboBoxPositionIndex->currentIndex() == 1;
     choice.NewsLinksChanged = FNewsLinksChanged;
     choice.NewsLinks = NewsLinkLines();
+    choice.StalePriceDays = SpinEditStalePriceDays->value();
     choice.TargetAlerts = CheckBoxTargetAlerts->isChecked();
     if (RunCommand([&] { ApplyOptions(choice, OnApplyLocalCurrencyCode); }))
         done(mrOk);

@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
@@ -30,6 +31,7 @@ public:
     QCheckBox *CheckBoxCheckUpdates;
     QCheckBox *CheckBoxTargetAlerts;
     QComboBox *ComboBoxPositionIndex;
+    QSpinBox *SpinEditStalePriceDays;
     QComboBox *ComboBoxDefaultCurrency;
     QLabel *StaticTextWikkiCurrency;
     TRadioGroup *RadioGroupCGCalc;

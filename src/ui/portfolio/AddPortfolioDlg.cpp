@@ -1,5 +1,6 @@
 #include "AddPortfolioDlg.h"
 #include "ui/base/InfoMemo.h"
+#include "ui/base/EntryDialog.h"
 #include "ui/base/UiHelpers.h"
 #include "options/Preferences.h"
 #include "portfolio/CurrencyCodes.h"
@@ -79,6 +80,7 @@ TFormAddPortfolio::TFormAddPortfolio(QWidget *AParent) : QDialog(AParent)
 
     connect(ButtonOK, &QPushButton::clicked, this, &TFormAddPortfolio::ButtonOKClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    PrepareEntryDialog(this, ButtonOK);
     connect(StaticTextWikkiCurrency, &QLabel::linkActivated, this, [] {
         if (!CurrencyHelpAddress().isEmpty())
             OpenURL(CurrencyHelpAddress());

@@ -42,6 +42,7 @@ void TDBGridCellPainter::DBGrid1DrawColumnCell(QPainter *APainter, const QStyleO
     cell.InvestmentType = RowField(*model, AIndex.row(), QStringLiteral("INVESTMENT_TYPE"));
     cell.Last = RowField(*model, AIndex.row(), QStringLiteral("LAST_"));
     cell.Now = Now();
+    cell.Stale = AIndex.data(TCursorModel::MarkRole).toBool();
     const TCellColours colours = CellColours(cell);
 
     const QPalette &palette = option.palette;

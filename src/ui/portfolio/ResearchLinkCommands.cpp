@@ -4,6 +4,7 @@
 #include "store/Cursor.h"
 #include "base/ErrorReport.h"
 #include "base/MessageService.h"
+#include "ui/base/Icons.h"
 #include <QAction>
 #include <QApplication>
 #include <QStyle>
@@ -20,18 +21,18 @@ TResearchLinkCommands::TResearchLinkCommands(TTableCursor *ASubject, TTableCurso
 void TResearchLinkCommands::Bind(QAction *AAdd, QAction *AEdit, QAction *ADelete, QAction *AOpen, QAction *ACopy, QTableView *AGrid)
 {
     // The small link tool bars show images, with the captions as hints.
-    auto bind = [this](QAction *AAction, void (TResearchLinkCommands::*AHandler)(), QStyle::StandardPixmap AImage) {
+    auto bind = [this](QAction *AAction, void (TResearchLinkCommands::*AHandler)(), const char *AImage) {
         if (!AAction)
             return;
         connect(AAction, &QAction::triggered, this, [this, AHandler] { RunCommand([this, AHandler] { (this->*AHandler)(); }); });
         if (AAction->icon().isNull())
-            AAction->setIcon(QApplication::style()->standardIcon(AImage));
+            AAction->setIcon(BundledIcon(QLatin1String(AImage)));
     };
-    bind(AAdd, &TResearchLinkCommands::AddExecute, QStyle::SP_FileDialogNewFolder);
-    bind(AEdit, &TResearchLinkCommands::EditExecute, QStyle::SP_FileDialogDetailedView);
-    bind(ADelete, &TResearchLinkCommands::DeleteExecute, QStyle::SP_TrashIcon);
-    bind(AOpen, &TResearchLinkCommands::OpenExecute, QStyle::SP_ArrowForward);
-    bind(ACopy, &TResearchLinkCommands::CopyExecute, QStyle::SP_FileIcon);
+    bind(AAdd, &TResearchLinkCommands::AddExecute, "add-url");
+    bind(AEdit, &TResearchLinkCommands::EditExecute, "edit-url");
+    bind(ADelete, &TResearchLinkCommands::DeleteExecute, "delete-url");
+    bind(AOpen, &TResearchLinkCommands::OpenExecute, "open-url");
+    bind(ACopy, &TResearchLinkCommands::CopyExecute, "copy-url");
     if (AGrid)
         connect(AGrid, &QAbstractItemView::doubleClicked, this, [this] { RunCommand([this] { OpenExecute(); }); });
 }

@@ -1,4 +1,5 @@
 #include "ReportsDlg.h"
+#include "ui/base/EntryDialog.h"
 #include "ExportProgress.h"
 #include "reports/SpreadsheetExports.h"
 #include "reports/UkCapitalGains.h"
@@ -35,7 +36,7 @@ QDateEdit *DatePicker(const char *AName, QWidget *AParent)
     auto *picker = new QDateEdit(AParent);
     picker->setObjectName(QLatin1String(AName));
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    picker->setDisplayFormat(NumericDateFormat());
     return picker;
 }
 

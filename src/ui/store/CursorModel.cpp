@@ -2,6 +2,7 @@
 #include "store/Cursor.h"
 #include "base/ErrorReport.h"
 #include "base/NumberFormat.h"
+#include "ui/base/DataGrid.h"
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QScopeGuard>
@@ -64,7 +65,7 @@ QVariant TCursorModel::data(const QModelIndex &AIndex, int ARole) const
     case Qt::TextAlignmentRole:
         return def.IsNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default:
-        return QVariant();
+        return FCellHint ? FCellHint(AIndex.row(), FColumns[AIndex.column()].FieldName, ARole) : QVariant();
     }
 }
 
@@ -77,9 +78,14 @@ QVariant TCursorModel::headerData(int ASection, Qt::Orientation AOrientation, in
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     }
-    if (ARole != Qt::DisplayRole || AOrientation != Qt::Horizontal || ASection < 0 || ASection >= FColumns.size())
+    if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= FColumns.size())
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     const TGridColumn &c = FColumns[ASection];
+    if (ARole == KColumnKeyRole)
+        return c.FieldName;
+    // The whole title, also where a narrow column cuts it.
+    if (ARole != Qt::DisplayRole && ARole != Qt::ToolTipRole)
+        return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     if (!c.Title.isEmpty())
         return c.Title;
     const int field = FieldOfColumn(ASection);
@@ -119,9 +125,11 @@ void TCursorModel::BindView(QTableView *AView)
 {
     FView = AView;
     AView->setModel(this);
+    // Columns follow their contents; a designed width is the least they get.
+    TGridColumnSizer *sizer = TGridColumnSizer::Attach(AView);
     for (int i = 0; i < FColumns.size(); ++i)
         if (FColumns[i].Width > 0)
-            AView->setColumnWidth(i, FColumns[i].Width);
+            sizer->SetMinimumWidth(i, FColumns[i].Width);
     connect(AView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &ACurrent) {
                 if (FSyncing || !ACurrent.isValid() || ACurrent.row() == FCursor->CurrentRow())

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class QTableView;
 class TTableCursor;
@@ -15,7 +16,7 @@ struct TGridColumn
 
     QString FieldName;
     QString Title;        // the field's display label when empty
-    int Width = -1;       // pixels; -1 leaves the view's default
+    int Width = -1;       // the least width in pixels; -1 none (columns follow their contents)
     bool ReadOnly = true;
     QStringList PickList; // entries offered when editing
 };
@@ -26,6 +27,11 @@ class TCursorModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // A cell the view marks (a price older than the user wants it).
+    static constexpr int MarkRole = Qt::UserRole + 1;
+    // Tooltips and marks that come from outside the row: given a row, its column's field and a role.
+    using TCellHint = std::function<QVariant(int ARow, const QString &AFieldName, int ARole)>;
+
     TCursorModel(TTableCursor *ACursor, const QList<TGridColumn> &AColumns, QObject *AParent = nullptr);
 
     int rowCount(const QModelIndex &AParent = QModelIndex()) const override;
@@ -41,8 +47,11 @@ public:
     // Field index in the cursor of a grid column, or -1 while the cursor is closed.
     int FieldOfColumn(int AColumn) const;
 
-    // Keeps AView's current row and the cursor's current row together.
+    // Keeps AView's current row and the cursor's current row together, and its columns sized
+    // (TGridColumnSizer).
     void BindView(QTableView *AView);
+    // Answers the roles the model does not (tooltips, MarkRole) through AHint.
+    void SetCellHint(const TCellHint &AHint) { FCellHint = AHint; }
 
 private:
     void CursorReset();
@@ -52,5 +61,6 @@ private:
     TTableCursor *FCursor;
     QList<TGridColumn> FColumns;
     QPointer<QTableView> FView;
+    TCellHint FCellHint;
     bool FSyncing = false;
 };
