@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 #include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
+#include "ui/main/WindowState.h"
 #include "ui/main/MainForm.h"
 #include "options/ViewFilter.h"
 #include <QAction>
@@ -245,6 +246,8 @@ private slots:
         Setting("FormMain", "Maximized", "No");
         auto form = Show();
         QCOMPARE(messages.Shown.size(), 1);   // the import's error
+        // A first start sizes the window to the screen even when a step failed.
+        QCOMPARE(form->geometry(), WindowState::FirstStartBounds(form->screen()->availableGeometry()));
         form->setGeometry(20, 30, 640, 480);
         QVERIFY(form->close());
         QVERIFY2(messages.Shown.size() == 1, qPrintable(messages.Shown.join('\n')));

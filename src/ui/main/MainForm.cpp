@@ -216,6 +216,15 @@ void TFormKivoPorfolioMain::showEvent(QShowEvent *AEvent)
     FShown = true;
     // A failing step ends the show handler; the window stays with what was opened so far.
     RunCommand([this] { FormShow(); });
+    if (!FBoundsRestored) {
+        // The window still gets its stored or first-start size, or the designed one would be
+        // stored at close. The step's own error has been reported already.
+        try {
+            OpenSettings();
+            WindowState::RestoreBounds(this);
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 void TFormKivoPorfolioMain::FormShow()
@@ -284,6 +293,7 @@ void TFormKivoPorfolioMain::RestoreState()
     using namespace SettingNames;
     PageControl1->setCurrentIndex(int(TMainPage::Positions));
     WindowState::RestoreBounds(this);
+    FBoundsRestored = true;
     WindowState::RestoreViews(this);
 
     RestorePreferences();

@@ -208,6 +208,7 @@ private:
     QStringList FSLIndexLookup;
     TMainPage FCurrentPage = TMainPage::Positions;
     bool FShown = false;
+    bool FBoundsRestored = false;
     bool FLoadingNotes = false;
     // A close asked for while work was on the stack, honoured when it has ended.
     bool FClosePending = false;
