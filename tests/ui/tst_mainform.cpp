@@ -5,9 +5,9 @@
 #include "marketdata/QuoteGrabberBase.h"
 #include "store/DataImport.h"
 #include "store/Settings.h"
-#include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/portfolio/CellPainter.h"
 #include "ui/main/WindowState.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
 #include "ui/main/MainForm.h"
 #include "options/ViewFilter.h"
 #include <QAction>
@@ -37,7 +37,7 @@ class TestMainForm : public TMainWindowTest
 
     std::unique_ptr<TFakeHttpServer> FRates;
     QString FNowhere;   // an address nothing listens on
-    QTimer FCancelPortfolioEditor;   // a start with no portfolio opens the editor: cancel it
+    TPortfolioEditorCanceller FCancelPortfolioEditor;
 
     void AddPortfolios()
     {
@@ -55,10 +55,6 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        connect(&FCancelPortfolioEditor, &QTimer::timeout, this, [] {
-            if (auto *editor = qobject_cast<TFormAddPortfolio *>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
     }
     void init()
     {
@@ -67,11 +63,11 @@ private slots:
         FNowhere = UnusedLocalAddress();
         // No web view reaches outside: nothing listens on FNowhere.
         UseStandInServices(*FDb, *FRates, FNowhere);
-        FCancelPortfolioEditor.start(10);
+        FCancelPortfolioEditor.Start();
     }
     void cleanup()
     {
-        FCancelPortfolioEditor.stop();
+        FCancelPortfolioEditor.Stop();
         FRates.reset();
         FDb.reset();
     }

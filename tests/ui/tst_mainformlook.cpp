@@ -4,7 +4,6 @@
 #include "ui/accounting/CashFrame.h"
 #include "ui/base/DataGrid.h"
 #include "ui/main/WindowState.h"
-#include "ui/portfolio/AddPortfolioDlg.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,7 +24,7 @@ class TestMainFormLook : public TMainWindowTest
     Q_OBJECT
 
     std::unique_ptr<TFakeHttpServer> FRates;
-    QTimer FCancelPortfolioEditor;
+    TPortfolioEditorCanceller FCancelPortfolioEditor;
 
     // A book of six- and seven-figure amounts, long names and a negative total.
     void AddLargeBook()
@@ -79,21 +78,17 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        connect(&FCancelPortfolioEditor, &QTimer::timeout, this, [] {
-            if (auto *editor = qobject_cast<TFormAddPortfolio *>(QApplication::activeModalWidget()))
-                editor->reject();
-        });
     }
     void init()
     {
         FDb = std::make_unique<TTestDatabase>();
         FRates = std::make_unique<TFakeHttpServer>();
         UseStandInServices(*FDb, *FRates, UnusedLocalAddress());
-        FCancelPortfolioEditor.start(10);
+        FCancelPortfolioEditor.Start();
     }
     void cleanup()
     {
-        FCancelPortfolioEditor.stop();
+        FCancelPortfolioEditor.Stop();
         FRates.reset();
         FDb.reset();
     }

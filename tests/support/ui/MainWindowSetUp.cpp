@@ -4,6 +4,8 @@
 #include "accounting/CurrencyRules.h"
 #include "marketdata/QuoteGrabberBase.h"
 #include "ui/base/UiHelpers.h"
+#include "ui/portfolio/AddPortfolioDlg.h"
+#include <QApplication>
 
 std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule)
 {
@@ -11,6 +13,14 @@ std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule)
     InstallCurrencyConversions(form->QuoteGrabber->CurrencyConverter());
     SetMainFormWidget(form.get());
     return form;
+}
+
+TPortfolioEditorCanceller::TPortfolioEditorCanceller()
+{
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [] {
+        if (auto *editor = qobject_cast<TFormAddPortfolio *>(QApplication::activeModalWidget()))
+            editor->reject();
+    });
 }
 
 void TMainWindowTest::Setting(const QString &ASection, const QString &AItem, const QString &AValue)

@@ -3,6 +3,7 @@
 #include "ui/main/MainForm.h"
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,19 @@ class TFakeHttpServer;
 // accounting rules convert currencies with its positions' quote book and one-off dialogs belong
 // to it. The options dialog is left to the test (CreateFormOptions), as its questions need answers.
 std::unique_ptr<TMainWindow> NewMainWindow(TDataModulePortfolo &AModule);
+
+// A start with no portfolio opens the portfolio editor modally: while started, this answers it
+// with Cancel.
+class TPortfolioEditorCanceller
+{
+public:
+    TPortfolioEditorCanceller();
+    void Start() { FTimer.start(10); }
+    void Stop() { FTimer.stop(); }
+
+private:
+    QTimer FTimer;
+};
 
 // A test program of the main window on the test database FDb (made by the test, usually in init()).
 class TMainWindowTest : public QObject
